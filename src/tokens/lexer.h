@@ -1,0 +1,47 @@
+// Lexer for Rust source text into token streams.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tokens/token.h"
+
+namespace hostgen {
+
+struct LexError {
+  std::string message;
+  std::size_t offset = 0;  // byte offset of the offending character
+};
+
+struct LexOptions {
+  // When set, every token gets the span id `offset + 1` of its first byte
+  // (the CLI's convention); otherwise every token gets the call site.
+  bool spans_from_offsets = false;
+};
+
+// Lexes a whole text. Covers identifiers (raw too), lifetimes, punctuation
+// with Joint/Alone spacing, every string/char/byte/C-string literal form,
+// numbers with suffixes, nested block comments and doc comments (which become
+// `#[doc = r"..."]` attributes as the compiler makes them). Fails on
+// unterminated literals or comments, unbalanced delimiters, invalid UTF-8 and
+// stray characters.
+//
+// Example: lex("fn f() -> u8 { 1 }") gives `fn`, `f`, (), '-' Joint, '>',
+// `u8`, {1}.
+struct LexResult {
+  std::optional<TokenStream> tokens;
+  LexError error;  // meaningful when tokens is empty
+};
+LexResult lex(std::string_view text, LexOptions options = {});
+
+// Converts a byte offset to a 1-based line and a 1-based column counted in
+// characters (not bytes).
+struct LineColumn {
+  std::size_t line;
+  std::size_t column;
+};
+LineColumn line_column(std::string_view text, std::size_t offset);
+
+}  // namespace hostgen

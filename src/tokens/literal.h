@@ -1,0 +1,43 @@
+// Decoding and encoding of literal source text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hostgen {
+
+enum class LiteralKind : std::uint8_t {
+  String,      // "..." or r#"..."#
+  ByteString,  // b"..." or br"..."
+  CString,     // c"..." or cr"..."
+  Char,        // 'x'
+  Byte,        // b'x'
+  Integer,     // 21, 0x15u32, 1_000
+  Float,       // 1.5, 1e3f64
+};
+
+// The kind of a literal's source text (as the lexer produced it).
+LiteralKind literal_kind(std::string_view text);
+
+// The value of a string literal (plain or raw), escapes and `\` line
+// continuations resolved. Gives nothing for another kind of literal or an
+// invalid escape. Example: string_value(R"("a\x41\u{1F600}")") == "aA😀".
+std::optional<std::string> string_value(std::string_view text);
+
+// The value of an integer literal as u64, in any base, `_` separators and a
+// suffix allowed. Errors use the compiler's number-parser wording.
+struct IntegerValue {
+  std::optional<std::uint64_t> value;
+  std::string error;  // "number too large to fit in target type", ...
+  std::string suffix;
+};
+IntegerValue integer_value(std::string_view text);
+
+// Encoders producing canonical literal source text.
+std::string encode_string(std::string_view value);       // "a\"b"
+std::string encode_byte_string(std::string_view bytes);  // b"\x00A"
+std::string encode_integer(std::uint64_t v, std::string_view suffix = {});  // 21u32
+
+}  // namespace hostgen

@@ -1,0 +1,204 @@
+// The token model: the compiler's four kinds of token tree, with spans.
+//
+// A Span is an opaque id: 0 is the call site, other ids are handed out by
+// whoever built the input (the plug-in indexes its table of real spans, the CLI
+// uses byte offsets + 1). The engine only copies spans.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace hostgen {
+
+struct Span {
+  std::uint32_t id = 0;
+
+  static constexpr Span call_site() { return Span{}; }
+  friend constexpr bool operator==(Span a, Span b) { return a.id == b.id; }
+};
+
+enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+enum class Spacing : std::uint8_t { Alone, Joint };
+
+// An identifier. `make` validates the text as the compiler does and panics
+// with the compiler's wording ("`\"1x\"` is not a valid identifier").
+class Ident {
+ public:
+  // Validating constructors. Example: Ident::make("wasm_module_calling_foo").
+  static Ident make(std::string_view text, Span span = {});
+  static Ident make_raw(std::string_view text, Span span = {});
+  // For texts already known to be valid (lexer output, fixed names).
+  static Ident unchecked(std::string text, bool raw = false, Span span = {}) {
+    return Ident(std::move(text), raw, span);
+  }
+
+  const std::string& text() const { return text_; }
+  bool is_raw() const { return raw_; }
+  Span span() const { return span_; }
+  void set_span(Span s) { span_ = s; }
+
+  friend bool operator==(const Ident& a, const Ident& b) {
+    return a.raw_ == b.raw_ && a.text_ == b.text_;
+  }
+
+ private:
+  Ident(std::string text, bool raw, Span span) : text_(std::move(text)), raw_(raw), span_(span) {}
+  std::string text_;
+  bool raw_ = false;
+  Span span_;
+};
+
+// One punctuation character; Joint when the next token is a punctuation
+// character written immediately after it (`->` is '-' Joint, '>' Alone).
+class Punct {
+ public:
+  Punct(char ch, Spacing spacing = Spacing::Alone, Span span = {})
+      : ch_(ch), spacing_(spacing), span_(span) {}
+
+  char ch() const { return ch_; }
+  Spacing spacing() const { return spacing_; }
+  Span span() const { return span_; }
+  void set_span(Span s) { span_ = s; }
+
+  friend bool operator==(const Punct& a, const Punct& b) {
+    return a.ch_ == b.ch_ && a.spacing_ == b.spacing_;
+  }
+
+ private:
+  char ch_;
+  Spacing spacing_;
+  Span span_;
+};
+
+// A literal, held as its source text (`"env.json"`, `21u32`, `b"\x00"`).
+// The builders produce canonical source text; literal.h decodes values.
+class Literal {
+ public:
+  static Literal string(std::string_view value, Span span = {});
+  static Literal byte_string(std::string_view bytes, Span span = {});
+  static Literal u32_suffixed(std::uint32_t v, Span span = {});
+  static Literal u64_suffixed(std::uint64_t v, Span span = {});
+  static Literal usize_suffixed(std::uint64_t v, Span span = {});
+  static Literal unsuffixed(std::uint64_t v, Span span = {});
+  // Source text taken as is (lexer output).
+  static Literal from_source(std::string text, Span span = {}) {
+    return Literal(std::move(text), span);
+  }
+
+  const std::string& text() const { return text_; }
+  Span span() const { return span_; }
+  void set_span(Span s) { span_ = s; }
+
+  friend bool operator==(const Literal& a, const Literal& b) { return a.text_ == b.text_; }
+
+ private:
+  Literal(std::string text, Span span) : text_(std::move(text)), span_(span) {}
+  std::string text_;
+  Span span_;
+};
+
+class TokenTree;
+class Group;
+
+// An ordered sequence of token trees.
+class TokenStream {
+ public:
+  using iterator = std::vector<TokenTree>::iterator;
+  using const_iterator = std::vector<TokenTree>::const_iterator;
+
+  TokenStream() = default;
+
+  void push(TokenTree tree);
+  void push(Ident ident);
+  void push(Punct punct);
+  void push(Literal literal);
+  void push(Group group);
+  // Appends every tree of `other` (moved).
+  void append(TokenStream&& other);
+  void append(const TokenStream& other);
+  void reserve(std::size_t n) { trees_.reserve(n); }
+
+  std::size_t size() const { return trees_.size(); }
+  bool empty() const { return trees_.empty(); }
+  const TokenTree& operator[](std::size_t i) const { return trees_[i]; }
+  TokenTree& operator[](std::size_t i) { return trees_[i]; }
+  iterator begin() { return trees_.begin(); }
+  iterator end() { return trees_.end(); }
+  const_iterator begin() const { return trees_.begin(); }
+  const_iterator end() const { return trees_.end(); }
+  const std::vector<TokenTree>& trees() const { return trees_; }
+
+  friend bool operator==(const TokenStream& a, const TokenStream& b);
+
+ private:
+  std::vector<TokenTree> trees_;
+};
+
+// A delimited (or None-delimited) nested stream.
+class Group {
+ public:
+  Group(Delimiter delimiter, TokenStream stream, Span span = {})
+      : delimiter_(delimiter), stream_(std::move(stream)), span_(span) {}
+
+  Delimiter delimiter() const { return delimiter_; }
+  const TokenStream& stream() const { return stream_; }
+  TokenStream& stream() { return stream_; }
+  Span span() const { return span_; }
+  void set_span(Span s) { span_ = s; }
+
+  friend bool operator==(const Group& a, const Group& b) {
+    return a.delimiter_ == b.delimiter_ && a.stream_ == b.stream_;
+  }
+
+ private:
+  Delimiter delimiter_;
+  TokenStream stream_;
+  Span span_;
+};
+
+enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
+
+// One token tree. Equality compares kinds, texts, spacing and delimiters,
+// never spans.
+class TokenTree {
+ public:
+  TokenTree(Ident v) : v_(std::move(v)) {}      // NOLINT: implicit on purpose
+  TokenTree(Punct v) : v_(v) {}                 // NOLINT
+  TokenTree(Literal v) : v_(std::move(v)) {}    // NOLINT
+  TokenTree(Group v) : v_(std::move(v)) {}      // NOLINT
+
+  TokenKind kind() const { return static_cast<TokenKind>(v_.index()); }
+  bool is_ident() const { return kind() == TokenKind::Ident; }
+  bool is_punct() const { return kind() == TokenKind::Punct; }
+  bool is_literal() const { return kind() == TokenKind::Literal; }
+  bool is_group() const { return kind() == TokenKind::Group; }
+
+  const Ident& ident() const { return std::get<Ident>(v_); }
+  const Punct& punct() const { return std::get<Punct>(v_); }
+  const Literal& literal() const { return std::get<Literal>(v_); }
+  const Group& group() const { return std::get<Group>(v_); }
+  Ident& ident() { return std::get<Ident>(v_); }
+  Punct& punct() { return std::get<Punct>(v_); }
+  Literal& literal() { return std::get<Literal>(v_); }
+  Group& group() { return std::get<Group>(v_); }
+
+  Span span() const;
+  void set_span(Span s);
+
+  friend bool operator==(const TokenTree& a, const TokenTree& b) { return a.v_ == b.v_; }
+
+ private:
+  std::variant<Ident, Punct, Literal, Group> v_;
+};
+
+// Short builders for hand-made sequences.
+inline Punct punct(char ch, Spacing s = Spacing::Alone) { return Punct(ch, s); }
+// Pushes a multi-character operator such as "::" or "->" with Joint spacing
+// on all but its last character.
+void push_op(TokenStream& out, std::string_view op, Span span = {});
+
+}  // namespace hostgen
