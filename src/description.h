@@ -49,6 +49,23 @@ Result<Root> load_env_file(PathLiteral literal);
 // Maps a whole JSON document held in memory to a Root; the error is the
 // reader's message (ending " at line L column C" where it has a place).
 // load_env_file is this plus opening and reading the file.
+// While alive, records on this thread the resolved path of every file that
+// load_env_file opened (the plug-in makes the compiler track them). Nests.
+class ReadLog {
+ public:
+  ReadLog();
+  ~ReadLog();
+  ReadLog(const ReadLog&) = delete;
+  ReadLog& operator=(const ReadLog&) = delete;
+  const std::vector<std::string>& paths() const { return paths_; }
+  // Called by the loader.
+  static void record(const std::string& resolved_path);
+
+ private:
+  std::vector<std::string> paths_;
+  ReadLog* outer_;
+};
+
 struct ParseOutcome {
   std::optional<Root> root;
   std::string error;
