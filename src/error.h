@@ -41,7 +41,7 @@ class Result {
   T& value() & { return std::get<0>(v_); }
   const T& value() const& { return std::get<0>(v_); }
   T&& value() && { return std::get<0>(std::move(v_)); }
-  const GeneratorError& error() const { return std::get<1>(v_); }
+  const GeneratorError& error() const& { return std::get<1>(v_); }
   GeneratorError&& error() && { return std::get<1>(std::move(v_)); }
 
  private:

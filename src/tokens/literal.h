@@ -36,8 +36,8 @@ struct IntegerValue {
 IntegerValue integer_value(std::string_view text);
 
 // Encoders producing canonical literal source text.
-std::string encode_string(std::string_view value);       // "a\"b"
-std::string encode_byte_string(std::string_view bytes);  // b"\x00A"
+std::string encode_string(std::string_view value);                          // "a\"b"
+std::string encode_byte_string(std::string_view bytes);                     // b"\x00A"
 std::string encode_integer(std::uint64_t v, std::string_view suffix = {});  // 21u32
 
 }  // namespace hostgen

@@ -13,10 +13,23 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "tokens/token.h"
+
+namespace hostgen {
+namespace detail {
+void template_error_unbalanced_delimiter();
+void template_error_unterminated_literal();
+void template_error_hash_without_name();
+void template_error_invalid_character();
+}  // namespace detail
+}  // namespace hostgen
+
+#include "tokens/template_check.h"
 
 namespace hostgen {
 
@@ -24,16 +37,17 @@ namespace hostgen {
 // (then copied into the output).
 class Fill {
  public:
-  Fill(Ident v) : v_(TokenTree(std::move(v))) {}          // NOLINT: implicit on purpose
-  Fill(Literal v) : v_(TokenTree(std::move(v))) {}        // NOLINT
-  Fill(Punct v) : v_(TokenTree(v)) {}                     // NOLINT
-  Fill(Group v) : v_(TokenTree(std::move(v))) {}          // NOLINT
-  Fill(TokenTree v) : v_(std::move(v)) {}                 // NOLINT
-  Fill(TokenStream&& v) : v_(std::move(v)) {}             // NOLINT
-  Fill(const TokenStream& v) : v_(&v) {}                  // NOLINT
+  Fill(Ident v) : v_(TokenTree(std::move(v))) {}    // NOLINT: implicit on purpose
+  Fill(Literal v) : v_(TokenTree(std::move(v))) {}  // NOLINT
+  Fill(Punct v) : v_(TokenTree(v)) {}               // NOLINT
+  Fill(Group v) : v_(TokenTree(std::move(v))) {}    // NOLINT
+  Fill(TokenTree v) : v_(std::move(v)) {}           // NOLINT
+  Fill(TokenStream&& v) : v_(std::move(v)) {}       // NOLINT
+  Fill(const TokenStream& v) : v_(&v) {}            // NOLINT
 
-  // Appends the value to `out`. A moved-in stream is consumed.
-  void append_to(TokenStream& out) const;
+  // Appends the value to `out`. A moved-in stream is moved out on its last
+  // use and copied before that.
+  void append_to(TokenStream& out, bool last_use) const;
 
  private:
   mutable std::variant<TokenTree, TokenStream, const TokenStream*> v_;
@@ -54,16 +68,6 @@ struct FixedString {
   constexpr std::string_view view() const { return {data, N - 1}; }
 };
 
-// Called from the compile-time check; being non-constexpr, reaching one of
-// these makes compilation fail with its name in the diagnostic.
-void template_error_unbalanced_delimiter();
-void template_error_unterminated_literal();
-void template_error_hash_without_name();
-void template_error_invalid_character();
-
-// Structural check of a template text, usable in constant evaluation.
-consteval bool check_template(std::string_view t);
-
 // A lexed template: the tokens plus the positions of its holes.
 class CompiledTemplate {
  public:
@@ -71,9 +75,21 @@ class CompiledTemplate {
   void expand(TokenStream& out, std::initializer_list<Hole> holes) const;
 
  private:
-  struct Impl;
-  TokenStream tokens_;  // holes are Ident tokens flagged raw with a leading '#'
-  std::size_t hole_count_ = 0;
+  // The template as a flat program: tokens, holes and group brackets, so
+  // that expansion needs no recursion.
+  struct Node {
+    enum class Op : std::uint8_t { Token, Hole, Open, Close } op;
+    Delimiter delimiter = Delimiter::None;  // Open
+    std::uint32_t hole = 0;                 // Hole: index into names_
+    std::uint32_t use = 0;                  // Hole: which use of that hole this is
+    TokenTree token = Punct('#');           // Token
+  };
+  void flatten(const TokenStream& s);
+
+  std::string text_;
+  std::vector<Node> nodes_;
+  std::vector<std::string> names_;
+  std::vector<std::uint32_t> uses_;  // per hole
 };
 
 template <FixedString Text>
@@ -100,5 +116,3 @@ TokenStream quote(std::initializer_list<Hole> holes = {}) {
 }
 
 }  // namespace hostgen
-
-#include "tokens/template_check.h"

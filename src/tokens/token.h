@@ -166,10 +166,10 @@ enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
 // never spans.
 class TokenTree {
  public:
-  TokenTree(Ident v) : v_(std::move(v)) {}      // NOLINT: implicit on purpose
-  TokenTree(Punct v) : v_(v) {}                 // NOLINT
-  TokenTree(Literal v) : v_(std::move(v)) {}    // NOLINT
-  TokenTree(Group v) : v_(std::move(v)) {}      // NOLINT
+  TokenTree(Ident v) : v_(std::move(v)) {}    // NOLINT: implicit on purpose
+  TokenTree(Punct v) : v_(v) {}               // NOLINT
+  TokenTree(Literal v) : v_(std::move(v)) {}  // NOLINT
+  TokenTree(Group v) : v_(std::move(v)) {}    // NOLINT
 
   TokenKind kind() const { return static_cast<TokenKind>(v_.index()); }
   bool is_ident() const { return kind() == TokenKind::Ident; }
@@ -196,7 +196,9 @@ class TokenTree {
 };
 
 // Short builders for hand-made sequences.
-inline Punct punct(char ch, Spacing s = Spacing::Alone) { return Punct(ch, s); }
+inline Punct punct(char ch, Spacing s = Spacing::Alone) {
+  return Punct(ch, s);
+}
 // Pushes a multi-character operator such as "::" or "->" with Joint spacing
 // on all but its last character.
 void push_op(TokenStream& out, std::string_view op, Span span = {});

@@ -1,0 +1,281 @@
+#include "tokens/literal.h"
+
+#include <charconv>
+
+#include "tokens/utf8.h"
+
+namespace hostgen {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool is_rust_whitespace_ascii(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Strips the `r`/`#` framing of a raw literal body starting at `text[i]`
+// (which is `#` or `"`). Gives the content or nothing.
+std::optional<std::string_view> raw_body(std::string_view text, std::size_t i) {
+  std::size_t hashes = 0;
+  while (i < text.size() && text[i] == '#') ++hashes, ++i;
+  if (i >= text.size() || text[i] != '"') return std::nullopt;
+  std::size_t start = i + 1;
+  if (text.size() < start + 1 + hashes) return std::nullopt;
+  std::size_t end = text.size() - hashes - 1;
+  if (end < start || text[end] != '"') return std::nullopt;
+  for (std::size_t k = end + 1; k < text.size(); ++k) {
+    if (text[k] != '#') return std::nullopt;
+  }
+  return text.substr(start, end - start);
+}
+
+// Resolves the escapes of a (non-raw) string body. `bytes` selects the byte
+// string rules (\x up to 0xFF, no \u).
+std::optional<std::string> unescape(std::string_view body, bool bytes) {
+  std::string out;
+  out.reserve(body.size());
+  std::size_t i = 0;
+  while (i < body.size()) {
+    char c = body[i];
+    if (c != '\\') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (++i >= body.size()) return std::nullopt;
+    char e = body[i++];
+    switch (e) {
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case '0':
+        out.push_back('\0');
+        break;
+      case '\'':
+        out.push_back('\'');
+        break;
+      case '"':
+        out.push_back('"');
+        break;
+      case 'x': {
+        if (i + 2 > body.size()) return std::nullopt;
+        int hi = hex_digit(body[i]), lo = hex_digit(body[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        int v = hi * 16 + lo;
+        if (!bytes && v > 0x7F) return std::nullopt;
+        out.push_back(static_cast<char>(v));
+        i += 2;
+        break;
+      }
+      case 'u': {
+        if (bytes || i >= body.size() || body[i] != '{') return std::nullopt;
+        ++i;
+        std::uint32_t v = 0;
+        int digits = 0;
+        while (i < body.size() && body[i] != '}') {
+          if (body[i] == '_') {
+            if (digits == 0) return std::nullopt;
+            ++i;
+            continue;
+          }
+          int d = hex_digit(body[i]);
+          if (d < 0 || ++digits > 6) return std::nullopt;
+          v = v * 16 + static_cast<std::uint32_t>(d);
+          ++i;
+        }
+        if (i >= body.size() || digits == 0) return std::nullopt;
+        ++i;  // '}'
+        if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return std::nullopt;
+        append_utf8(out, v);
+        break;
+      }
+      case '\n':
+        // Line continuation: skip the newline and the white space after it.
+        while (i < body.size() && is_rust_whitespace_ascii(body[i])) ++i;
+        break;
+      case '\r':
+        if (i < body.size() && body[i] == '\n') {
+          ++i;
+          while (i < body.size() && is_rust_whitespace_ascii(body[i])) ++i;
+          break;
+        }
+        return std::nullopt;
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+LiteralKind literal_kind(std::string_view t) {
+  if (t.empty()) return LiteralKind::Integer;
+  char c = t[0];
+  if (c == '"') return LiteralKind::String;
+  if (c == '\'') return LiteralKind::Char;
+  if (c == 'r') return LiteralKind::String;
+  if (c == 'b') {
+    if (t.size() > 1 && t[1] == '\'') return LiteralKind::Byte;
+    return LiteralKind::ByteString;
+  }
+  if (c == 'c') return LiteralKind::CString;
+  // A number: float when decimal with a fraction, an exponent or a float suffix.
+  if (t.size() > 1 && t[0] == '0' && (t[1] == 'x' || t[1] == 'o' || t[1] == 'b')) {
+    return LiteralKind::Integer;
+  }
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    char d = t[i];
+    if ((d >= '0' && d <= '9') || d == '_') continue;
+    if (d == '.' || d == 'e' || d == 'E') return LiteralKind::Float;
+    return t.substr(i).starts_with("f32") || t.substr(i).starts_with("f64") ? LiteralKind::Float
+                                                                            : LiteralKind::Integer;
+  }
+  return LiteralKind::Integer;
+}
+
+std::optional<std::string> string_value(std::string_view text) {
+  if (text.size() >= 2 && text[0] == '"') {
+    if (text.back() != '"') return std::nullopt;
+    return unescape(text.substr(1, text.size() - 2), false);
+  }
+  if (text.size() >= 3 && text[0] == 'r' && (text[1] == '"' || text[1] == '#')) {
+    auto body = raw_body(text, 1);
+    if (!body) return std::nullopt;
+    return std::string(*body);
+  }
+  return std::nullopt;
+}
+
+IntegerValue integer_value(std::string_view text) {
+  IntegerValue r;
+  std::uint64_t base = 10;
+  std::size_t i = 0;
+  if (text.size() > 1 && text[0] == '0') {
+    if (text[1] == 'x') base = 16, i = 2;
+    if (text[1] == 'o') base = 8, i = 2;
+    if (text[1] == 'b') base = 2, i = 2;
+  }
+  std::uint64_t v = 0;
+  bool overflow = false;
+  int digits = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '_') continue;
+    int d = base == 16 ? hex_digit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+    if (d < 0) break;
+    if (static_cast<std::uint64_t>(d) >= base) {
+      r.error = "invalid digit found in string";
+      return r;
+    }
+    ++digits;
+    if (v > (UINT64_MAX - static_cast<std::uint64_t>(d)) / base) overflow = true;
+    if (!overflow) v = v * base + static_cast<std::uint64_t>(d);
+  }
+  r.suffix = std::string(text.substr(i));
+  if (digits == 0) {
+    r.error = "cannot parse integer from empty string";
+    return r;
+  }
+  if (!r.suffix.empty() && (r.suffix[0] == '.' || r.suffix == "f32" || r.suffix == "f64")) {
+    r.error = "invalid digit found in string";
+    return r;
+  }
+  if (overflow) {
+    r.error = "number too large to fit in target type";
+    return r;
+  }
+  r.value = v;
+  return r;
+}
+
+std::string encode_string(std::string_view value) {
+  std::string out;
+  out.reserve(value.size() + 2);
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < value.size()) {
+    std::size_t start = i;
+    std::int32_t c = decode_utf8(value, i);
+    if (c < 0) {
+      out += "\\u{fffd}";  // not representable in a string literal
+      i = start + 1;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case 0:
+        out += "\\0";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\u{";
+          if (c >= 16) out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 15]);
+          out += "}";
+        } else {
+          out.append(value.substr(start, i - start));
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string encode_byte_string(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2 + 3);
+  out += "b\"";
+  for (char ch : bytes) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      out.push_back(ch);
+    } else {
+      out += "\\x";
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string encode_integer(std::uint64_t v, std::string_view suffix) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  std::string out(buf, res.ptr);
+  out.append(suffix);
+  return out;
+}
+
+}  // namespace hostgen

@@ -1,0 +1,339 @@
+#include "tokens/printer.h"
+
+#include <string_view>
+
+namespace hostgen {
+namespace {
+
+// The printer decides between "no space", "space" and "new line" for every
+// gap between two tokens. Required spaces keep the lexer from gluing tokens
+// together (two words, an Alone punct before a punct, `1.` before a group);
+// everything else is cosmetic and aims at code that reads as written by hand.
+
+bool is_word(const TokenTree& t) {
+  return t.is_ident() || t.is_literal();
+}
+bool is_punct(const TokenTree& t, char c) {
+  return t.is_punct() && t.punct().ch() == c;
+}
+
+bool is_unsuffixed_decimal(const TokenTree& t) {
+  if (!t.is_literal()) return false;
+  const std::string& s = t.literal().text();
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
+bool ends_with_dot(const TokenTree& t) {
+  return t.is_literal() && !t.literal().text().empty() && t.literal().text().back() == '.';
+}
+
+class Printer {
+ public:
+  explicit Printer(bool pretty) : pretty_(pretty) {}
+
+  std::string run(const TokenStream& s) {
+    stream(s, /*brace_level=*/true, /*top=*/true);
+    if (pretty_ && !out_.empty() && out_.back() != '\n') out_.push_back('\n');
+    return std::move(out_);
+  }
+
+ private:
+  void newline() {
+    while (!out_.empty() && out_.back() == ' ') out_.pop_back();
+    out_.push_back('\n');
+    at_line_start_ = true;
+  }
+  void blank_line() {
+    newline();
+    if (out_.size() < 2 || out_[out_.size() - 2] != '\n') out_.push_back('\n');
+  }
+  void space() {
+    if (!at_line_start_ && !out_.empty() && out_.back() != ' ') out_.push_back(' ');
+  }
+  void write(std::string_view text) {
+    if (at_line_start_) {
+      out_.append(indent_ * 4, ' ');
+      at_line_start_ = false;
+    }
+    out_.append(text);
+  }
+
+  // True when a space is needed between `a` and `b` so that the text lexes
+  // back to the same two tokens (`c` follows `b`, when there is one).
+  static bool required_space(const TokenTree& a, const TokenTree& b, const TokenTree* c) {
+    if (is_word(a) && is_word(b)) return true;
+    if (a.is_punct() && a.punct().spacing() == Spacing::Alone && b.is_punct()) return true;
+    if (ends_with_dot(a)) return true;
+    if (is_word(a) && (is_punct(b, '#') || is_punct(b, '\''))) return true;
+    // `1 .0` or `1 .(`: glued, the lexer would read a float.
+    if (is_unsuffixed_decimal(a) && is_punct(b, '.') && b.punct().spacing() == Spacing::Alone &&
+        (c == nullptr || !c->is_ident())) {
+      return true;
+    }
+    return false;
+  }
+
+  // Cosmetic spacing for the gap between `a` and `b`; `before_a` is the token
+  // before `a` (to tell unary from binary operators).
+  bool cosmetic_space(const TokenTree* before_a, const TokenTree& a, const TokenTree& b) {
+    if (a.is_punct()) {
+      char ca = a.punct().ch();
+      if (a.punct().spacing() == Spacing::Joint) {
+        return false;
+      }
+      switch (ca) {
+        case '.':
+        case '#':
+        case '$':
+        case '\'':
+          return false;
+        case ':':
+          if (before_a && is_punct(*before_a, ':') &&
+              before_a->punct().spacing() == Spacing::Joint) {
+            return false;  // after `::`
+          }
+          return true;
+        case '&':
+        case '*':
+        case '-':
+        case '!':
+          return before_a != nullptr && (is_word(*before_a) || before_a->is_group()) &&
+                 !(ca == '!' && before_a->is_ident());
+        case '|':
+          if (closure_open_) {
+            closure_open_ = false;
+            return false;  // `|x` of an opening closure bar
+          }
+          return true;
+        case '<':
+          return !generic_open_;
+        case '>':
+          return !(b.is_punct() &&
+                   (b.punct().ch() == ':' || b.punct().ch() == ',' || b.punct().ch() == ';')) &&
+                 !(b.is_group() && b.group().delimiter() == Delimiter::Parenthesis);
+        default:
+          break;
+      }
+    }
+    if (b.is_punct()) {
+      char cb = b.punct().ch();
+      switch (cb) {
+        case ',':
+        case ';':
+        case '.':
+        case '?':
+          return false;
+        case ':':
+          return false;
+        case '!':
+          return !a.is_ident();
+        case '<':
+          if (a.is_ident() && !a.ident().text().empty() &&
+              (std::isupper(static_cast<unsigned char>(a.ident().text()[0])) ||
+               a.ident().text() == "u8")) {
+            generic_open_ = true;
+            return false;
+          }
+          generic_open_ = false;
+          return true;
+        case '>':
+          if (generic_open_ || b.punct().spacing() == Spacing::Alone) {
+            bool was = generic_open_;
+            generic_open_ = false;
+            if (was) return false;
+          }
+          return true;
+        case '|':
+          if (closing_bar_pending_) {
+            closing_bar_pending_ = false;
+            return false;
+          }
+          return true;
+        default:
+          return true;
+      }
+    }
+    if (b.is_group()) {
+      Delimiter d = b.group().delimiter();
+      if (d == Delimiter::Parenthesis || d == Delimiter::Bracket) {
+        if (a.is_ident()) {
+          const std::string& w = a.ident().text();
+          // Keywords before a parenthesis keep their space: `if (a)`, `in (x)`.
+          return w == "if" || w == "in" || w == "match" || w == "while" || w == "return" ||
+                 w == "let" || w == "for" || w == "mut" || w == "as";
+        }
+        return !a.is_group();
+      }
+      return true;
+    }
+    return true;
+  }
+
+  void gap(const TokenTree* before_a, const TokenTree& a, const TokenTree& b, const TokenTree* c) {
+    if (required_space(a, b, c)) {
+      space();
+      return;
+    }
+    if (!pretty_) {
+      if (a.is_punct() && a.punct().spacing() == Spacing::Joint) return;
+      if (cosmetic_space(before_a, a, b)) space();
+      return;
+    }
+    if (cosmetic_space(before_a, a, b)) space();
+  }
+
+  // Whether the content of a brace group reads as a list of match arms or
+  // variants, where each `,` after a group starts a new line.
+  static bool has_fat_arrow(const TokenStream& s) {
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+      if (is_punct(s[i], '=') && s[i].punct().spacing() == Spacing::Joint &&
+          is_punct(s[i + 1], '>'))
+        return true;
+    }
+    return false;
+  }
+
+  void stream(const TokenStream& s, bool brace_level, bool top) {
+    bool arms = brace_level && has_fat_arrow(s);
+    const TokenTree* prev = nullptr;
+    const TokenTree* before_prev = nullptr;
+    bool line_break_pending = false;
+    bool blank_pending = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const TokenTree& t = s[i];
+      const TokenTree* next = i + 1 < s.size() ? &s[i + 1] : nullptr;
+      if (prev) {
+        bool glue_else = t.is_ident() && (t.ident().text() == "else");
+        bool glue_punct = t.is_punct() && (t.punct().ch() == ',' || t.punct().ch() == ';' ||
+                                           t.punct().ch() == '.' || t.punct().ch() == ')');
+        if (pretty_ && line_break_pending && !glue_else && !glue_punct) {
+          if (blank_pending) {
+            blank_line();
+          } else {
+            newline();
+          }
+          // A required space is moot after a newline.
+        } else {
+          gap(before_prev, *prev, t, next);
+        }
+      }
+      line_break_pending = false;
+      blank_pending = false;
+      if (t.is_punct() && (t.punct().ch() == '|') && t.punct().spacing() == Spacing::Alone) {
+        // An opening closure bar follows `(`, `,`, `=` or the start.
+        bool operand_position =
+            prev == nullptr ||
+            (prev->is_punct() &&
+             (prev->punct().ch() == ',' || prev->punct().ch() == '=' || prev->punct().ch() == '('));
+        if (operand_position && !closing_bar_pending_) {
+          closure_open_ = true;
+          closing_bar_pending_ = true;
+        }
+      }
+      tree(t);
+      if (pretty_ && brace_level) {
+        if (is_punct(t, ';')) line_break_pending = true;
+        if (t.is_group() && t.group().delimiter() == Delimiter::Brace) {
+          line_break_pending = true;
+          blank_pending = top;
+        }
+        if (t.is_group() && t.group().delimiter() == Delimiter::Bracket && prev &&
+            (is_punct(*prev, '#') || is_punct(*prev, '!'))) {
+          line_break_pending = true;  // after an attribute
+        }
+        if (is_punct(t, ',') && (arms || (prev && prev->is_group()))) line_break_pending = true;
+      }
+      before_prev = prev;
+      prev = &t;
+    }
+  }
+
+  void tree(const TokenTree& t) {
+    switch (t.kind()) {
+      case TokenKind::Ident:
+        if (t.ident().is_raw()) write("r#");
+        write(t.ident().text());
+        return;
+      case TokenKind::Punct: {
+        char c = t.punct().ch();
+        write(std::string_view(&c, 1));
+        return;
+      }
+      case TokenKind::Literal:
+        write(t.literal().text());
+        return;
+      case TokenKind::Group:
+        group(t.group());
+        return;
+    }
+  }
+
+  void group(const Group& g) {
+    bool saved_generic = generic_open_;
+    bool saved_closure = closure_open_;
+    bool saved_bar = closing_bar_pending_;
+    generic_open_ = closure_open_ = closing_bar_pending_ = false;
+    switch (g.delimiter()) {
+      case Delimiter::Parenthesis:
+        write("(");
+        stream(g.stream(), false, false);
+        write(")");
+        break;
+      case Delimiter::Bracket:
+        write("[");
+        stream(g.stream(), false, false);
+        write("]");
+        break;
+      case Delimiter::None:
+        stream(g.stream(), false, false);
+        break;
+      case Delimiter::Brace:
+        if (g.stream().empty()) {
+          write("{}");
+          break;
+        }
+        if (!pretty_) {
+          write("{ ");
+          stream(g.stream(), true, false);
+          space();
+          write("}");
+          break;
+        }
+        write("{");
+        ++indent_;
+        newline();
+        stream(g.stream(), true, false);
+        --indent_;
+        newline();
+        write("}");
+        break;
+    }
+    generic_open_ = saved_generic;
+    closure_open_ = saved_closure;
+    closing_bar_pending_ = saved_bar;
+  }
+
+  bool pretty_;
+  std::string out_;
+  int indent_ = 0;
+  bool at_line_start_ = true;
+  bool generic_open_ = false;
+  bool closure_open_ = false;
+  bool closing_bar_pending_ = false;
+};
+
+}  // namespace
+
+std::string print_pretty(const TokenStream& stream) {
+  return Printer(true).run(stream);
+}
+
+std::string print_compact(const TokenStream& stream) {
+  return Printer(false).run(stream);
+}
+
+}  // namespace hostgen
