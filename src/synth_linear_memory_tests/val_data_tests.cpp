@@ -1,0 +1,96 @@
+// Tests of the four host functions that read or write a run of 8-byte values,
+// run against the "loadmem2" image: valid values (65280), values that are no
+// payload (65024), a position past the end of memory (65536) and a run that
+// ends past it.
+#include <string>
+#include <string_view>
+
+#include "error.h"
+#include "generators.h"
+#include "synth_linear_memory_tests/test_case.h"
+#include "tokens/template.h"
+
+namespace hostgen::synth_linear_memory_tests {
+namespace {
+
+struct Family {
+  std::string_view test_name;
+  Check check;
+};
+constexpr Family kGoodValData{"test_calling_{}_with_good_val_data_ok", Check::ok};
+constexpr Family kInvalidVals{"test_calling_{}_with_invalid_vals", Check::invalid_input};
+constexpr Family kPosOutOfRange{"test_calling_{}_with_pos_out_of_range", Check::bounds};
+constexpr Family kLengthTooLong{"test_calling_{}_with_length_too_long", Check::bounds};
+
+// One row per emitted test, in output order. E is the end of the value range
+// of the vector-unpack shape; unused columns are empty.
+struct Case {
+  const Family* family;
+  std::string_view function;
+  std::string_view e, a1, a2, a3;
+};
+
+// clang-format off
+constexpr Case kCases[] = {
+    {&kGoodValData,   "map_new_from_linear_memory",  "",       "0u64 as u32",     "65280u64 as u32",     "32"},
+    {&kGoodValData,   "vec_new_from_linear_memory",  "",       "65280u64 as u32", "32",                  ""},
+    {&kGoodValData,   "map_unpack_to_linear_memory", "",       "0u64 as u32",     "65280u64 as u32",     "32"},
+    {&kGoodValData,   "vec_unpack_to_linear_memory", "132u32", "65280u64 as u32", "32",                  ""},
+    {&kInvalidVals,   "map_new_from_linear_memory",  "",       "0u64 as u32",     "65024u64 as u32",     "32"},
+    {&kInvalidVals,   "vec_new_from_linear_memory",  "",       "65024u64 as u32", "32",                  ""},
+    {&kPosOutOfRange, "map_new_from_linear_memory",  "",       "0u64 as u32",     "65536u64 as u32",     "32"},
+    {&kPosOutOfRange, "vec_new_from_linear_memory",  "",       "65536u64 as u32", "32",                  ""},
+    {&kPosOutOfRange, "map_unpack_to_linear_memory", "",       "0u64 as u32",     "65536u64 as u32",     "32"},
+    {&kPosOutOfRange, "vec_unpack_to_linear_memory", "132u32", "65536u64 as u32", "32",                  ""},
+    {&kLengthTooLong, "map_new_from_linear_memory",  "",       "0u64 as u32",     "65280u64 as u32",     "33"},
+    {&kLengthTooLong, "vec_new_from_linear_memory",  "",       "65280u64 as u32", "33",                  ""},
+    // Keeps the count and moves the values one byte forward instead.
+    {&kLengthTooLong, "map_unpack_to_linear_memory", "",       "0u64 as u32",     "65280u64 as u32 + 1", "32"},
+    {&kLengthTooLong, "vec_unpack_to_linear_memory", "133u32", "65280u64 as u32", "33",                  ""},
+};
+// clang-format on
+
+// The value run at A1 with A2 values.
+TokenStream two_positions_shape(std::string_view a1, std::string_view a2) {
+  return quote<R"(
+    let args = HostVec::from_vec(vec![U32Val::from(#a1).to_val(), U32Val::from(#a2).to_val()])?;
+  )">({{"a1", fragment(a1)}, {"a2", fragment(a2)}});
+}
+
+// A host vector of the values 100 up to E (exclusive), then A1 and A2.
+TokenStream vector_unpack_shape(std::string_view e, std::string_view a1, std::string_view a2) {
+  return quote<R"(
+    let vv: Vec<Val> = (100..#e).into_iter().map(|u| U32Val::from(u).to_val()).collect();
+    let v = HostVec::from_vec(vv).unwrap();
+    let args = HostVec::from_vec(vec![
+        host.add_host_object(v).unwrap().to_val(),
+        U32Val::from(#a1).to_val(),
+        U32Val::from(#a2).to_val()
+    ])?;
+  )">({{"e", fragment(e)}, {"a1", fragment(a1)}, {"a2", fragment(a2)}});
+}
+
+TokenStream argument_statements(const Case& c) {
+  if (c.function == "map_new_from_linear_memory") return positions_shape(c.a1, c.a2, c.a3);
+  if (c.function == "vec_new_from_linear_memory") return two_positions_shape(c.a1, c.a2);
+  if (c.function == "map_unpack_to_linear_memory") {
+    return map_unpack_shape(full_map_statement(), c.a1, c.a2, c.a3);
+  }
+  if (c.function == "vec_unpack_to_linear_memory") return vector_unpack_shape(c.e, c.a1, c.a2);
+  throw Panic("no value-data argument shape for " + std::string(c.function));
+}
+
+}  // namespace
+
+TokenStream generate_tests_for_malformed_val_data() {
+  TokenStream out;
+  for (const Case& c : kCases) {
+    emit_test_function(out,
+                       make_case(c.family->test_name, c.function, argument_statements(c),
+                                 check_statements(c.family->check)),
+                       "loadmem2", DebugStatement::present);
+  }
+  return out;
+}
+
+}  // namespace hostgen::synth_linear_memory_tests
