@@ -120,16 +120,16 @@ class TokenStream {
   // Appends every tree of `other` (moved).
   void append(TokenStream&& other);
   void append(const TokenStream& other);
-  void reserve(std::size_t n) { trees_.reserve(n); }
+  inline void reserve(std::size_t n);
 
-  std::size_t size() const { return trees_.size(); }
-  bool empty() const { return trees_.empty(); }
-  const TokenTree& operator[](std::size_t i) const { return trees_[i]; }
-  TokenTree& operator[](std::size_t i) { return trees_[i]; }
-  iterator begin() { return trees_.begin(); }
-  iterator end() { return trees_.end(); }
-  const_iterator begin() const { return trees_.begin(); }
-  const_iterator end() const { return trees_.end(); }
+  inline std::size_t size() const;
+  inline bool empty() const;
+  inline const TokenTree& operator[](std::size_t i) const;
+  inline TokenTree& operator[](std::size_t i);
+  inline iterator begin();
+  inline iterator end();
+  inline const_iterator begin() const;
+  inline const_iterator end() const;
   const std::vector<TokenTree>& trees() const { return trees_; }
 
   friend bool operator==(const TokenStream& a, const TokenStream& b);
@@ -141,8 +141,7 @@ class TokenStream {
 // A delimited (or None-delimited) nested stream.
 class Group {
  public:
-  Group(Delimiter delimiter, TokenStream stream, Span span = {})
-      : delimiter_(delimiter), stream_(std::move(stream)), span_(span) {}
+  inline Group(Delimiter delimiter, TokenStream stream, Span span = {});
 
   Delimiter delimiter() const { return delimiter_; }
   const TokenStream& stream() const { return stream_; }
@@ -194,6 +193,37 @@ class TokenTree {
  private:
   std::variant<Ident, Punct, Literal, Group> v_;
 };
+
+// These inline members need the complete TokenTree.
+inline Group::Group(Delimiter delimiter, TokenStream stream, Span span)
+    : delimiter_(delimiter), stream_(std::move(stream)), span_(span) {}
+inline void TokenStream::reserve(std::size_t n) {
+  trees_.reserve(n);
+}
+inline std::size_t TokenStream::size() const {
+  return trees_.size();
+}
+inline bool TokenStream::empty() const {
+  return trees_.empty();
+}
+inline const TokenTree& TokenStream::operator[](std::size_t i) const {
+  return trees_[i];
+}
+inline TokenTree& TokenStream::operator[](std::size_t i) {
+  return trees_[i];
+}
+inline TokenStream::iterator TokenStream::begin() {
+  return trees_.begin();
+}
+inline TokenStream::iterator TokenStream::end() {
+  return trees_.end();
+}
+inline TokenStream::const_iterator TokenStream::begin() const {
+  return trees_.begin();
+}
+inline TokenStream::const_iterator TokenStream::end() const {
+  return trees_.end();
+}
 
 // Short builders for hand-made sequences.
 inline Punct punct(char ch, Spacing s = Spacing::Alone) {
