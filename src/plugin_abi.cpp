@@ -1,0 +1,382 @@
+#include "plugin_abi.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "description.h"
+#include "error.h"
+#include "macros.h"
+#include "tokens/ident.h"
+
+namespace hostgen::wire {
+namespace {
+
+// The characters that the compiler accepts as a punctuation token.
+constexpr std::string_view kPunctChars = "=<>!~+-*/%^&|@.,;:#$?'";
+
+// Smallest wire size of one tree: tag, span id and a one-byte punct payload.
+constexpr std::size_t kMinTreeSize = 1 + 4 + 1;
+
+bool is_valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    char32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (s.size() - i < len) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr char32_t kMinForLen[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinForLen[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+void put_u8(std::string& out, std::uint8_t v) {
+  out.push_back(static_cast<char>(v));
+}
+
+void put_u32(std::string& out, std::uint32_t v) {
+  char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+               static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+  out.append(b, 4);
+}
+
+void put_text(std::string& out, std::string_view text) {
+  put_u32(out, static_cast<std::uint32_t>(text.size()));
+  out.append(text);
+}
+
+Tag group_tag(Delimiter d) {
+  switch (d) {
+    case Delimiter::Parenthesis:
+      return Tag::GroupParenthesis;
+    case Delimiter::Brace:
+      return Tag::GroupBrace;
+    case Delimiter::Bracket:
+      return Tag::GroupBracket;
+    case Delimiter::None:
+      break;
+  }
+  return Tag::GroupNone;
+}
+
+// A cursor over untrusted bytes. The first failure is kept and every later
+// read fails too, so callers check `failed()` once per tree.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+  bool failed() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+  std::size_t pos() const { return pos_; }
+  std::size_t remaining() const { return bytes_.size() - pos_; }
+  bool at_end() const { return pos_ == bytes_.size(); }
+
+  void fail(std::string what, std::size_t at) {
+    if (failed()) return;
+    error_ = std::move(what) + " at byte " + std::to_string(at);
+  }
+
+  std::uint8_t u8() {
+    if (failed()) return 0;
+    if (remaining() < 1) {
+      fail("truncated", pos_);
+      return 0;
+    }
+    return static_cast<std::uint8_t>(bytes_[pos_++]);
+  }
+
+  std::uint32_t u32() {
+    if (failed()) return 0;
+    if (remaining() < 4) {
+      fail("truncated", pos_);
+      return 0;
+    }
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes_[pos_ + k]);
+    pos_ += 4;
+    return v;
+  }
+
+  // A u32 length followed by that many bytes of valid UTF-8.
+  std::string text() {
+    std::size_t at = pos_;
+    std::uint32_t len = u32();
+    if (failed()) return {};
+    if (remaining() < len) {
+      fail("text length " + std::to_string(len) + " past the end", at);
+      return {};
+    }
+    std::string_view s = bytes_.substr(pos_, len);
+    if (!is_valid_utf8(s)) {
+      fail("invalid UTF-8 in text", at);
+      return {};
+    }
+    pos_ += len;
+    return std::string(s);
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+  std::string error_;
+};
+
+void encode_into(const TokenStream& stream, std::string& out) {
+  put_u32(out, static_cast<std::uint32_t>(stream.size()));
+  for (const TokenTree& tree : stream) {
+    switch (tree.kind()) {
+      case TokenKind::Ident: {
+        const Ident& id = tree.ident();
+        put_u8(out, static_cast<std::uint8_t>(id.is_raw() ? Tag::RawIdent : Tag::Ident));
+        put_u32(out, id.span().id);
+        put_text(out, id.text());
+        break;
+      }
+      case TokenKind::Punct: {
+        const Punct& p = tree.punct();
+        put_u8(out, static_cast<std::uint8_t>(p.spacing() == Spacing::Joint ? Tag::PunctJoint
+                                                                            : Tag::PunctAlone));
+        put_u32(out, p.span().id);
+        put_u8(out, static_cast<std::uint8_t>(p.ch()));
+        break;
+      }
+      case TokenKind::Literal:
+        put_u8(out, static_cast<std::uint8_t>(Tag::Literal));
+        put_u32(out, tree.literal().span().id);
+        put_text(out, tree.literal().text());
+        break;
+      case TokenKind::Group: {
+        const Group& g = tree.group();
+        put_u8(out, static_cast<std::uint8_t>(group_tag(g.delimiter())));
+        put_u32(out, g.span().id);
+        encode_into(g.stream(), out);
+        break;
+      }
+    }
+  }
+}
+
+// Reads one stream; `depth` is the number of groups around it.
+TokenStream decode_from(Reader& in, std::size_t depth) {
+  TokenStream stream;
+  std::size_t count_at = in.pos();
+  std::uint32_t count = in.u32();
+  if (in.failed()) return stream;
+  if (count > in.remaining() / kMinTreeSize) {
+    in.fail("tree count " + std::to_string(count) + " past the end", count_at);
+    return stream;
+  }
+  stream.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::size_t at = in.pos();
+    std::uint8_t tag = in.u8();
+    Span span{in.u32()};
+    if (in.failed()) return stream;
+    switch (static_cast<Tag>(tag)) {
+      case Tag::Ident:
+      case Tag::RawIdent: {
+        bool raw = static_cast<Tag>(tag) == Tag::RawIdent;
+        std::string text = in.text();
+        if (in.failed()) return stream;
+        // `$crate` reaches a proc macro as one identifier when a macro_rules!
+        // macro forwards it.
+        bool valid = raw ? is_valid_ident(text) && can_be_raw(text)
+                         : is_valid_ident(text) || text == "$crate";
+        if (!valid) {
+          in.fail("invalid identifier text", at);
+          return stream;
+        }
+        stream.push(Ident::unchecked(std::move(text), raw, span));
+        break;
+      }
+      case Tag::PunctAlone:
+      case Tag::PunctJoint: {
+        char ch = static_cast<char>(in.u8());
+        if (in.failed()) return stream;
+        if (ch == '\0' || kPunctChars.find(ch) == std::string_view::npos) {
+          in.fail("invalid punctuation character", at);
+          return stream;
+        }
+        Spacing spacing =
+            static_cast<Tag>(tag) == Tag::PunctJoint ? Spacing::Joint : Spacing::Alone;
+        stream.push(Punct(ch, spacing, span));
+        break;
+      }
+      case Tag::Literal: {
+        std::string text = in.text();
+        if (in.failed()) return stream;
+        if (text.empty()) {
+          in.fail("empty literal", at);
+          return stream;
+        }
+        stream.push(Literal::from_source(std::move(text), span));
+        break;
+      }
+      case Tag::GroupParenthesis:
+      case Tag::GroupBrace:
+      case Tag::GroupBracket:
+      case Tag::GroupNone: {
+        if (depth + 1 > kMaxWireDepth) {
+          in.fail("groups nested deeper than " + std::to_string(kMaxWireDepth), at);
+          return stream;
+        }
+        static constexpr Delimiter kDelimiters[] = {Delimiter::Parenthesis, Delimiter::Brace,
+                                                    Delimiter::Bracket, Delimiter::None};
+        Delimiter d = kDelimiters[tag - static_cast<std::uint8_t>(Tag::GroupParenthesis)];
+        TokenStream inner = decode_from(in, depth + 1);
+        if (in.failed()) return stream;
+        stream.push(Group(d, std::move(inner), span));
+        break;
+      }
+      default:
+        in.fail("unknown tag " + std::to_string(tag), at);
+        return stream;
+    }
+  }
+  return stream;
+}
+
+std::vector<std::string> without_repeats(const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  std::unordered_set<std::string> seen;
+  for (const std::string& p : paths) {
+    if (seen.insert(p).second) out.push_back(p);
+  }
+  return out;
+}
+
+Outcome panic_outcome(std::string message) {
+  Outcome o;
+  o.status = Status::Panic;
+  o.message = std::move(message);
+  return o;
+}
+
+}  // namespace
+
+void encode_stream(const TokenStream& stream, std::string& out) {
+  encode_into(stream, out);
+}
+
+DecodedStream decode_stream(std::string_view bytes) {
+  Reader in(bytes);
+  TokenStream stream = decode_from(in, 0);
+  if (!in.failed() && !in.at_end()) in.fail("trailing bytes", in.pos());
+  if (in.failed()) return {std::nullopt, in.error()};
+  return {std::move(stream), {}};
+}
+
+std::string encode_outcome(const Outcome& outcome) {
+  std::string out;
+  put_u8(out, static_cast<std::uint8_t>(outcome.status));
+  if (outcome.status == Status::Panic) {
+    put_text(out, outcome.message);
+    return out;
+  }
+  encode_into(outcome.output, out);
+  put_u32(out, static_cast<std::uint32_t>(outcome.files.size()));
+  for (const std::string& f : outcome.files) put_text(out, f);
+  return out;
+}
+
+std::optional<Outcome> decode_outcome(std::string_view bytes) {
+  Reader in(bytes);
+  Outcome o;
+  std::uint8_t status = in.u8();
+  if (in.failed()) return std::nullopt;
+  if (status == static_cast<std::uint8_t>(Status::Panic)) {
+    o.status = Status::Panic;
+    o.message = in.text();
+  } else if (status == static_cast<std::uint8_t>(Status::Ok)) {
+    o.output = decode_from(in, 0);
+    std::size_t count_at = in.pos();
+    std::uint32_t files = in.u32();
+    // Each path costs at least its four length bytes.
+    if (!in.failed() && files > in.remaining() / 4) in.fail("file count past the end", count_at);
+    for (std::uint32_t i = 0; i < files && !in.failed(); ++i) o.files.push_back(in.text());
+  } else {
+    return std::nullopt;
+  }
+  if (in.failed() || !in.at_end()) return std::nullopt;
+  return o;
+}
+
+std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::string_view input) {
+  static constexpr std::string_view kInternal = "internal error in the hostgen engine: ";
+  Outcome outcome;
+  try {
+    DecodedStream decoded = decode_stream(input);
+    if (!decoded.stream) {
+      outcome = panic_outcome(std::string(kInternal) + "malformed macro input: " + decoded.error);
+    } else {
+      ReadLog log;
+      outcome.output = expander(macro_id, *decoded.stream);
+      outcome.files = without_repeats(log.paths());
+    }
+  } catch (const Panic& p) {
+    outcome = panic_outcome(p.what());
+  } catch (const std::exception& e) {
+    outcome = panic_outcome(std::string(kInternal) + e.what());
+  } catch (...) {
+    outcome = panic_outcome(std::string(kInternal) + "unknown exception");
+  }
+  return encode_outcome(outcome);
+}
+
+}  // namespace hostgen::wire
+
+extern "C" std::size_t hostgen_plugin_expand(std::uint32_t macro_id, const std::uint8_t* input,
+                                             std::size_t input_len,
+                                             std::uint8_t** result) noexcept {
+  if (result == nullptr) return 0;
+  *result = nullptr;
+  try {
+    auto engine = [](std::uint32_t id, const hostgen::TokenStream& in) {
+      if (id >= hostgen::kMacroCount) {
+        throw hostgen::Panic("unknown hostgen macro id " + std::to_string(id));
+      }
+      return hostgen::expand(static_cast<hostgen::MacroId>(id), in);
+    };
+    std::string_view bytes;
+    if (input != nullptr) bytes = {reinterpret_cast<const char*>(input), input_len};
+    std::string encoded = hostgen::wire::run_guarded(engine, macro_id, bytes);
+    auto* buffer = static_cast<std::uint8_t*>(std::malloc(encoded.size()));
+    if (buffer == nullptr) return 0;
+    std::memcpy(buffer, encoded.data(), encoded.size());
+    *result = buffer;
+    return encoded.size();
+  } catch (...) {
+    return 0;
+  }
+}
+
+extern "C" void hostgen_plugin_free(std::uint8_t* result, std::size_t /*len*/) noexcept {
+  std::free(result);
+}
