@@ -1,0 +1,20 @@
+// The name of the module builder that the test generators emit for a host
+// function, and that the tests they emit call.
+#pragma once
+
+#include <string_view>
+
+#include "description.h"
+#include "tokens/token.h"
+
+namespace hostgen {
+
+// "wasm_module_calling_" followed by the function's name exactly as the
+// description writes it (not its export); the module takes no part in it.
+// Carries the call-site span; panics when the result is not an identifier.
+//
+// Example: a function named "vec_len" gives `wasm_module_calling_vec_len`.
+Ident builder_ident(std::string_view function_name);
+Ident builder_ident(const Function& function);
+
+}  // namespace hostgen
