@@ -1,0 +1,116 @@
+// Invalid-object-handle dispatch tests: for every object-typed argument of
+// every in-range host function, one test passing a handle that names no
+// object there, with valid objects or plain values everywhere else.
+#include "synth_dispatch_host_fn_tests/invalid_handle_tests.h"
+
+#include <string>
+#include <string_view>
+
+#include "builder_ident.h"
+#include "description.h"
+#include "generators.h"
+#include "synth_dispatch_host_fn_tests/fragments.h"
+#include "synth_dispatch_host_fn_tests/protocol.h"
+#include "tokens/template.h"
+
+namespace hostgen::synth_dispatch_host_fn_tests {
+
+namespace {
+
+constexpr std::string_view kSpecialCaseFunction = "recover_key_ecdsa_secp256k1";
+
+// A valid object passed to verify_sig_ed25519 at position 2 (its signature)
+// is made 64 bytes long, the length of an ed25519 signature.
+constexpr std::string_view kSizedObjectFunction = "verify_sig_ed25519";
+constexpr std::size_t kSizedObjectPosition = 2;
+
+bool is_object_type(std::string_view type) {
+  constexpr std::string_view suffix = "Object";
+  return type.size() >= suffix.size() && type.substr(type.size() - suffix.size()) == suffix;
+}
+
+void emit_argument(TokenStream& args, const Function& function, std::size_t position,
+                   std::size_t invalid_position) {
+  const std::string& type = function.args[position].type;
+  Ident type_name = Ident::make(type);
+  if (position == invalid_position || !is_object_type(type)) {
+    emit<R"(#type_name::test_val())">(args, {{"type_name", std::move(type_name)}});
+  } else if (function.name == kSizedObjectFunction && position == kSizedObjectPosition) {
+    emit<R"(#type_name::test_object_with_initial_length(&host, 64).to_val())">(
+        args, {{"type_name", std::move(type_name)}});
+  } else {
+    emit<R"(#type_name::test_object(&host).to_val())">(args, {{"type_name", std::move(type_name)}});
+  }
+}
+
+void emit_invalid_handle_test(TokenStream& out, const Function& function,
+                              std::size_t invalid_position) {
+  TokenStream args;
+  for (std::size_t j = 0; j < function.args.size(); ++j) {
+    begin_list_item(args);
+    emit_argument(args, function, j, invalid_position);
+  }
+  TokenStream body;
+  emit_host_preamble(body, builder_ident(function));
+  emit_protocol_gate(body, function);
+  emit_contract_registration(body);
+  emit_args_vector(body, std::move(args));
+  emit_call_and_check(body);
+  emit_test_result(body);
+  std::string name = "invalid_object_handle_" + function.name + "_arg_";
+  name += std::to_string(invalid_position);
+  emit_test_fn(out, Ident::make(name), std::move(body));
+}
+
+}  // namespace
+
+TokenStream generate_invalid_obj_call_for_special_cases() {
+  TokenStream out;
+  const Ident builder = builder_ident(kSpecialCaseFunction);
+
+  TokenStream digest_body;
+  emit_host_preamble(digest_body, builder);
+  emit_contract_registration(digest_body);
+  emit<R"(
+    let sig: Vec<u8> = hex::FromHex::from_hex(b"90f27b8b488db00b00606796d2987f6a5f59ae62ea05effe84fef5b8b0e549984a691139ad57a3f0b906637673aa2f63d1f55cb1a69199d4009eea23ceaddc93").unwrap();
+    let sig = host.add_host_object(ScBytes(sig.try_into().unwrap())).unwrap();
+    let args = HostVec::from_vec(vec![BytesObject::test_val(), sig.to_val(), U32Val::test_val_with_initial_value(0_i64)])?;
+  )">(digest_body);
+  emit_call_and_check(digest_body);
+  emit_test_result(digest_body);
+  emit_test_fn(out, Ident::make("invalid_object_handle_recover_key_ecdsa_secp256k1_arg_0"),
+               std::move(digest_body));
+
+  TokenStream signature_body;
+  emit_host_preamble(signature_body, builder);
+  emit_contract_registration(signature_body);
+  emit<R"(
+    let args = HostVec::from_vec(vec![BytesObject::test_object(&host).to_val(), BytesObject::test_val(), U32Val::test_val_with_initial_value(1)])?;
+  )">(signature_body);
+  emit_call_and_check(signature_body);
+  emit_test_result(signature_body);
+  emit_test_fn(out, Ident::make("invalid_object_handle_recover_key_ecdsa_secp256k1_arg_1"),
+               std::move(signature_body));
+  return out;
+}
+
+Result<TokenStream> generate_hostfn_call_with_invalid_obj_handles(PathLiteral literal) {
+  Result<Root> loaded = load_env_file(std::move(literal));
+  if (!loaded) return std::move(loaded).error();
+  const Root& root = loaded.value();
+
+  TokenStream out;
+  for (const Module& module : root.modules) {
+    for (const Function& function : module.functions) {
+      if (!check_function_protocol_is_in_range(function)) continue;
+      if (function.name == kSpecialCaseFunction) continue;
+      for (std::size_t i = 0; i < function.args.size(); ++i) {
+        if (is_object_type(function.args[i].type)) emit_invalid_handle_test(out, function, i);
+      }
+    }
+  }
+  out.append(generate_invalid_obj_call_for_special_cases());
+  return out;
+}
+
+}  // namespace hostgen::synth_dispatch_host_fn_tests

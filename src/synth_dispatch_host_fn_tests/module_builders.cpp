@@ -1,0 +1,51 @@
+// One module builder per host function: a WebAssembly module whose export
+// "test" passes its parameters to the imported host function, drops the
+// result and returns the symbol "pass".
+#include "builder_ident.h"
+#include "description.h"
+#include "generators.h"
+#include "tokens/template.h"
+
+namespace hostgen::synth_dispatch_host_fn_tests {
+
+namespace {
+
+void emit_module_builder(TokenStream& out, const std::string& module_export,
+                         const Function& function) {
+  const auto arity = static_cast<std::uint32_t>(function.args.size());
+  emit<R"(
+    fn #builder() -> Vec<u8> {
+        let mut me = ModEmitter::default_with_test_protocol();
+        let f0 = me.import_func(#module_export, #function_export, Arity(#import_arity));
+        let mut fe = me.func(Arity(#func_arity), 0);
+        for i in 0.. #arity { fe.push(Operand::Local(LocalRef(i))); }
+        fe.call_func(f0);
+        fe.drop();
+        fe.push(Symbol::try_from_small_str("pass").unwrap());
+        fe.finish_and_export("test").finish()
+    }
+  )">(out, {{"builder", builder_ident(function)},
+            {"module_export", Literal::string(module_export)},
+            {"function_export", Literal::string(function.export_)},
+            {"import_arity", Literal::u32_suffixed(arity)},
+            {"func_arity", Literal::u32_suffixed(arity)},
+            {"arity", Literal::u32_suffixed(arity)}});
+}
+
+}  // namespace
+
+Result<TokenStream> generate_wasm_module_calling_host_functions(PathLiteral literal) {
+  Result<Root> loaded = load_env_file(std::move(literal));
+  if (!loaded) return std::move(loaded).error();
+  const Root& root = loaded.value();
+
+  TokenStream out;
+  for (const Module& module : root.modules) {
+    for (const Function& function : module.functions) {
+      emit_module_builder(out, module.export_, function);
+    }
+  }
+  return out;
+}
+
+}  // namespace hostgen::synth_dispatch_host_fn_tests

@@ -1,0 +1,206 @@
+// Wrong-argument-type dispatch tests: for each value type of the hierarchy
+// that an in-range host function takes, one test that calls a function
+// carrying that type once per incompatible type, with a value of that type
+// in the argument's place.
+#include "synth_dispatch_host_fn_tests/wrong_type_tests.h"
+
+#include <array>
+#include <map>
+#include <set>
+#include <unordered_set>
+
+#include "builder_ident.h"
+#include "description.h"
+#include "generators.h"
+#include "synth_dispatch_host_fn_tests/fragments.h"
+#include "synth_dispatch_host_fn_tests/protocol.h"
+#include "tokens/template.h"
+
+namespace hostgen::synth_dispatch_host_fn_tests {
+
+namespace {
+
+struct TypeRow {
+  std::string_view supertype;
+  std::string_view subtype;
+};
+
+// "Val" over every concrete type and wrapper, then each wrapper over its
+// small form and over its object form. "I64Small" and "I64Object" have no
+// wrapper.
+constexpr std::array<TypeRow, 52> kHierarchy = {{
+    {"Val", "Bool"},
+    {"Val", "Void"},
+    {"Val", "Error"},
+    {"Val", "U32Val"},
+    {"Val", "I32Val"},
+    {"Val", "U64Small"},
+    {"Val", "I64Small"},
+    {"Val", "TimepointSmall"},
+    {"Val", "DurationSmall"},
+    {"Val", "U128Small"},
+    {"Val", "I128Small"},
+    {"Val", "U256Small"},
+    {"Val", "I256Small"},
+    {"Val", "SymbolSmall"},
+    {"Val", "U64Object"},
+    {"Val", "I64Object"},
+    {"Val", "TimepointObject"},
+    {"Val", "DurationObject"},
+    {"Val", "U128Object"},
+    {"Val", "I128Object"},
+    {"Val", "U256Object"},
+    {"Val", "I256Object"},
+    {"Val", "BytesObject"},
+    {"Val", "StringObject"},
+    {"Val", "SymbolObject"},
+    {"Val", "VecObject"},
+    {"Val", "MapObject"},
+    {"Val", "AddressObject"},
+    {"Val", "Symbol"},
+    {"Val", "U64Val"},
+    {"Val", "U128Val"},
+    {"Val", "I128Val"},
+    {"Val", "U256Val"},
+    {"Val", "I256Val"},
+    {"Val", "DurationVal"},
+    {"Val", "TimepointVal"},
+    {"Symbol", "SymbolSmall"},
+    {"U64Val", "U64Small"},
+    {"U128Val", "U128Small"},
+    {"I128Val", "I128Small"},
+    {"U256Val", "U256Small"},
+    {"I256Val", "I256Small"},
+    {"DurationVal", "DurationSmall"},
+    {"TimepointVal", "TimepointSmall"},
+    {"Symbol", "SymbolObject"},
+    {"U64Val", "U64Object"},
+    {"U128Val", "U128Object"},
+    {"I128Val", "I128Object"},
+    {"U256Val", "U256Object"},
+    {"I256Val", "I256Object"},
+    {"DurationVal", "DurationObject"},
+    {"TimepointVal", "TimepointObject"},
+}};
+
+TypeHierarchy build_hierarchy() {
+  TypeHierarchy h;
+  RelationMap direct_subtypes;
+  RelationMap direct_supertypes;
+  for (const TypeRow& row : kHierarchy) {
+    std::string super(row.supertype);
+    std::string sub(row.subtype);
+    direct_subtypes[super].insert(sub);
+    direct_supertypes[sub].insert(super);
+    h.types.insert(std::move(super));
+    h.types.insert(std::move(sub));
+  }
+  for (const auto& [name, direct] : direct_subtypes) dfs(direct_subtypes, name, h.subtypes[name]);
+  for (const auto& [name, direct] : direct_supertypes) {
+    dfs(direct_supertypes, name, h.supertypes[name]);
+  }
+  return h;
+}
+
+bool contains(const RelationMap& relation, const std::string& key, const std::string& name) {
+  auto it = relation.find(key);
+  return it != relation.end() && it->second.count(name) != 0;
+}
+
+// Where a type's test places the wrong values: the first in-range function
+// (description order) with an argument of that type, at its first such
+// position.
+struct Carrier {
+  const Function* function;
+  std::size_t position;
+};
+
+void emit_wrong_type_block(TokenStream& out, const Function& carrier, std::size_t position,
+                           std::string_view wrong_type) {
+  TokenStream args;
+  for (std::size_t j = 0; j < carrier.args.size(); ++j) {
+    begin_list_item(args);
+    const std::string_view type = j == position ? wrong_type : carrier.args[j].type;
+    emit<R"(#type_name::test_val())">(args, {{"type_name", Ident::make(type)}});
+  }
+  TokenStream block;
+  emit_args_vector(block, std::move(args));
+  emit_call_and_check(block);
+  emit<R"({ #block })">(out, {{"block", std::move(block)}});
+}
+
+void emit_wrong_type_test(TokenStream& out, Ident test_name, const Carrier& carrier,
+                          const std::vector<std::string_view>& wrong_types) {
+  const Function& function = *carrier.function;
+  TokenStream body;
+  emit_host_preamble(body, builder_ident(function));
+  emit_protocol_gate(body, function);
+  emit_contract_registration(body);
+  for (std::string_view wrong_type : wrong_types) {
+    emit_wrong_type_block(body, function, carrier.position, wrong_type);
+  }
+  emit_test_result(body);
+  emit_test_fn(out, std::move(test_name), std::move(body));
+}
+
+}  // namespace
+
+void dfs(const RelationMap& relation, const std::string& node, NameSet& out) {
+  auto it = relation.find(node);
+  if (it == relation.end()) return;
+  for (const std::string& next : it->second) {
+    out.insert(next);
+    dfs(relation, next, out);
+  }
+}
+
+const TypeHierarchy& TypeHierarchy::get() {
+  static const TypeHierarchy hierarchy = build_hierarchy();
+  return hierarchy;
+}
+
+std::vector<std::string_view> TypeHierarchy::wrong_types_of(const std::string& type) const {
+  std::vector<std::string_view> wrong;
+  for (const std::string& candidate : types) {
+    if (candidate == type) continue;
+    if (contains(subtypes, candidate, type)) continue;    // an ancestor of `type`
+    if (contains(supertypes, candidate, type)) continue;  // a descendant of `type`
+    wrong.push_back(candidate);
+  }
+  return wrong;
+}
+
+Result<TokenStream> generate_hostfn_call_with_wrong_types(PathLiteral literal) {
+  Result<Root> loaded = load_env_file(std::move(literal));
+  if (!loaded) return std::move(loaded).error();
+  const Root& root = loaded.value();
+  const TypeHierarchy& hierarchy = TypeHierarchy::get();
+
+  // Argument type -> its carrier. Later functions and positions taking the
+  // same type are never exercised, so only the first is kept.
+  std::map<std::string_view, Carrier> carriers;
+  for (const Module& module : root.modules) {
+    for (const Function& function : module.functions) {
+      if (!check_function_protocol_is_in_range(function)) continue;
+      for (std::size_t j = 0; j < function.args.size(); ++j) {
+        carriers.try_emplace(function.args[j].type, Carrier{&function, j});
+      }
+    }
+  }
+
+  // A function can carry several types; its first test (in type order) is
+  // named after the function alone, each later one also after its type, so
+  // that the names stay distinct.
+  std::unordered_set<const Function*> named;
+  TokenStream out;
+  for (const auto& [type_view, carrier] : carriers) {
+    const std::string type(type_view);
+    if (hierarchy.types.count(type) == 0) continue;
+    std::string test_name = "dispatch_with_wrong_arg_type_" + carrier.function->name;
+    if (!named.insert(carrier.function).second) test_name += "_" + type;
+    emit_wrong_type_test(out, Ident::make(test_name), carrier, hierarchy.wrong_types_of(type));
+  }
+  return out;
+}
+
+}  // namespace hostgen::synth_dispatch_host_fn_tests
