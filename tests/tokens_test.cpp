@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "error.h"
+#include "test_support.h"
+#include "tokens/ident.h"
+#include "tokens/lexer.h"
+#include "tokens/literal.h"
+#include "tokens/printer.h"
+#include "tokens/template.h"
+
+namespace hostgen {
+namespace {
+
+using testing_support::lex_ok;
+using testing_support::tokens_match;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Flattens a stream into a readable list of token descriptions.
+void describe(const TokenStream& s, std::vector<std::string>& out) {
+  for (const auto& t : s) {
+    switch (t.kind()) {
+      case TokenKind::Ident:
+        out.push_back((t.ident().is_raw() ? "raw:" : "ident:") + t.ident().text());
+        break;
+      case TokenKind::Punct:
+        out.push_back(std::string("punct:") + t.punct().ch() +
+                      (t.punct().spacing() == Spacing::Joint ? "+" : ""));
+        break;
+      case TokenKind::Literal:
+        out.push_back("lit:" + t.literal().text());
+        break;
+      case TokenKind::Group:
+        out.push_back("open:" + std::to_string(static_cast<int>(t.group().delimiter())));
+        describe(t.group().stream(), out);
+        out.push_back("close");
+        break;
+    }
+  }
+}
+
+std::vector<std::string> describe(std::string_view text) {
+  std::vector<std::string> out;
+  describe(lex_ok(text), out);
+  return out;
+}
+
+TEST(Lexer, SplitsTokensWithSpacing) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(describe("fn f() -> u8 { 1 }"), (V{"ident:fn", "ident:f", "open:0", "close", "punct:-+",
+                                               "punct:>", "ident:u8", "open:1", "lit:1", "close"}));
+  EXPECT_EQ(describe("'a 'x' r#type b'y' 1..2 x.0"),
+            (V{"punct:'+", "ident:a", "lit:'x'", "raw:type", "lit:b'y'", "lit:1", "punct:.+",
+               "punct:.", "lit:2", "ident:x", "punct:.", "lit:0"}));
+  EXPECT_EQ(describe("1.foo() 1. 2.5e3f32 0x1fu8 1e5"),
+            (V{"lit:1", "punct:.", "ident:foo", "open:0", "close", "lit:1.", "lit:2.5e3f32",
+               "lit:0x1fu8", "lit:1e5"}));
+  EXPECT_EQ(describe("r#\"a\"b\"# br##\"x\"## c\"z\""),
+            (V{"lit:r#\"a\"b\"#", "lit:br##\"x\"##", "lit:c\"z\""}));
+}
+
+TEST(Lexer, DocCommentsBecomeAttributes) {
+  EXPECT_TRUE(tokens_match(lex_ok("/// hello\nfn x() {}"), R"(#[doc = r" hello"] fn x() {})"));
+  EXPECT_TRUE(tokens_match(lex_ok("//! inner"), R"(#![doc = r" inner"])"));
+  EXPECT_TRUE(tokens_match(lex_ok("/// say \"#hi\""), R"(#[doc = r##" say "#hi""##])"));
+  EXPECT_TRUE(tokens_match(lex_ok("/** b */"), R"(#[doc = r" b "])"));
+  // Plain comments vanish, including nested and four-slash ones.
+  EXPECT_TRUE(tokens_match(lex_ok("a /* x /* y */ z */ b //// c\n /**/ /***/ d"), "a b d"));
+}
+
+TEST(Lexer, ReportsBadInput) {
+  struct Case {
+    std::string text;
+    std::string message;
+    std::size_t offset;
+  };
+  const Case cases[] = {
+      {"\"abc", "unterminated double quote string", 0},
+      {"x b\"abc", "unterminated double quote byte string", 2},
+      {"r#\"abc\"", "unterminated raw string", 0},
+      {"a /* b /* c */", "unterminated block comment", 2},
+      {"'a", "unterminated character literal", 0},  // not a lifetime at the end? see below
+      {"( a ]", "mismatched closing delimiter: `]`", 4},
+      {"a )", "unexpected closing delimiter: `)`", 2},
+      {"{ ( }", "mismatched closing delimiter: `}`", 4},
+      {"fn f() {", "this file contains an unclosed delimiter", 7},
+      {"a \x01 b", "unknown start of token: \\u{1}", 2},
+      {"a \xff b", "invalid UTF-8 in input", 2},
+      {"\"\xc3\x28\"", "invalid UTF-8 in input", 1},
+      {"foo\"bar\"", "prefix `foo` is unknown", 0},
+      {"1e+", "expected at least one digit in exponent", 0},
+      {"0x", "no valid digits found for number", 0},
+      {"a € b", "unknown start of token: €", 2},
+  };
+  for (const auto& c : cases) {
+    if (c.text == "'a") continue;  // `'a` alone is a lifetime, checked separately
+    LexResult r = lex(c.text);
+    ASSERT_FALSE(r.tokens) << c.text;
+    EXPECT_EQ(r.error.message, c.message) << c.text;
+    EXPECT_EQ(r.error.offset, c.offset) << c.text;
+  }
+  EXPECT_TRUE(lex("'a").tokens);
+  EXPECT_FALSE(lex("'").tokens);
+  EXPECT_FALSE(lex("'\\n").tokens);
+}
+
+TEST(Lexer, BoundsNesting) {
+  std::string deep(100000, '(');
+  LexResult r = lex(deep);
+  ASSERT_FALSE(r.tokens);
+  EXPECT_EQ(r.error.message, "delimiters nested too deeply");
+  std::string ok = std::string(200, '[') + std::string(200, ']');
+  EXPECT_TRUE(lex(ok).tokens);
+}
+
+TEST(Lexer, SpansFromOffsets) {
+  LexResult r = lex("a  \"b\"", LexOptions{.spans_from_offsets = true});
+  ASSERT_TRUE(r.tokens);
+  EXPECT_EQ((*r.tokens)[0].span().id, 1u);
+  EXPECT_EQ((*r.tokens)[1].span().id, 4u);
+  LineColumn lc = line_column("ab\ncé\nx", 7);
+  EXPECT_EQ(lc.line, 3u);
+  EXPECT_EQ(lc.column, 1u);
+  EXPECT_EQ(line_column("ab\ncéd", 6).column, 3u);  // 'd' after the two-byte é
+}
+
+TEST(Printer, RoundTripsTrickySource) {
+  std::string text = read_file(std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/tokens/tricky.rs");
+  TokenStream tokens = lex_ok(text);
+  ASSERT_FALSE(tokens.empty());
+  for (const std::string& printed : {print_pretty(tokens), print_compact(tokens)}) {
+    LexResult again = lex(printed);
+    ASSERT_TRUE(again.tokens) << again.error.message << "\n" << printed;
+    EXPECT_TRUE(*again.tokens == tokens) << printed;
+  }
+}
+
+TEST(Printer, KeepsAdjacentTokensApart) {
+  // Hand-built sequences the lexer would glue if printed without a space.
+  TokenStream s;
+  s.push(Literal::unsuffixed(1));
+  s.push(Punct('.'));
+  s.push(Group(Delimiter::Parenthesis, {}));
+  s.push(Ident::make("r"));
+  s.push(Punct('#'));
+  s.push(Ident::make("x"));
+  s.push(Punct('='));
+  s.push(Punct('='));
+  s.push(Ident::make("b"));
+  s.push(Literal::string("s"));
+  std::string printed = print_compact(s);
+  LexResult again = lex(printed);
+  ASSERT_TRUE(again.tokens) << printed;
+  EXPECT_TRUE(*again.tokens == s) << printed;
+}
+
+TEST(Printer, PrettyLayout) {
+  TokenStream s =
+      lex_ok("fn f() -> Vec<u8> { let a = 1; if a < 2 { g(a); } else { h(); } a } struct S;");
+  EXPECT_EQ(print_pretty(s),
+            "fn f() -> Vec<u8> {\n"
+            "    let a = 1;\n"
+            "    if a < 2 {\n"
+            "        g(a);\n"
+            "    } else {\n"
+            "        h();\n"
+            "    }\n"
+            "    a\n"
+            "}\n"
+            "\n"
+            "struct S;\n");
+}
+
+TEST(Literal, StringValues) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {R"("plain")", "plain"},
+      {R"("a\x41\u{1F600}\n\t\r\0\\\"\'")", std::string("aA\xF0\x9F\x98\x80\n\t\r\0\\\"'", 13)},
+      {"\"one \\\n     two\"", "one two"},
+      {R"(r"raw \n")", R"(raw \n)"},
+      {R"##(r#"has "quote""#)##", R"(has "quote")"},
+      {R"("\u{10_FFFF}")", "\xF4\x8F\xBF\xBF"},
+      {R"("\x80")", std::nullopt},      // above 0x7F in a string
+      {R"("\u{D800}")", std::nullopt},  // surrogate
+      {R"("\u{110000}")", std::nullopt},
+      {R"("\q")", std::nullopt},
+      {R"(b"bytes")", std::nullopt},  // not a string literal
+      {"21", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(string_value(c.text), c.value) << c.text;
+}
+
+TEST(Literal, IntegerValues) {
+  struct Case {
+    std::string text;
+    std::optional<std::uint64_t> value;
+    std::string suffix;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"21", 21, "", ""},
+      {"0x15", 21, "", ""},
+      {"21u32", 21, "u32", ""},
+      {"0b1_0101", 21, "", ""},
+      {"0o25", 21, "", ""},
+      {"1_000_000usize", 1000000, "usize", ""},
+      {"0xFF_u8", 255, "u8", ""},
+      {"18446744073709551615", UINT64_MAX, "", ""},
+      {"18446744073709551616", std::nullopt, "", "number too large to fit in target type"},
+      {"0xffffffffffffffffff", std::nullopt, "", "number too large to fit in target type"},
+      {"0b102", std::nullopt, "", "invalid digit found in string"},
+  };
+  for (const auto& c : cases) {
+    IntegerValue v = integer_value(c.text);
+    EXPECT_EQ(v.value, c.value) << c.text;
+    EXPECT_EQ(v.error, c.error) << c.text;
+    if (v.value) {
+      EXPECT_EQ(v.suffix, c.suffix) << c.text;
+    }
+  }
+}
+
+TEST(Literal, EncodersRoundTrip) {
+  for (std::string v : {std::string("plain"), std::string("q\"b\\n\n\t\x01\x7f end"),
+                        std::string("é ✓ \xF0\x9F\x98\x80"), std::string("nul\0x", 5)}) {
+    std::string enc = encode_string(v);
+    EXPECT_EQ(string_value(enc), v) << enc;
+    EXPECT_TRUE(lex(enc).tokens) << enc;
+  }
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::string bytes = encode_byte_string(all);
+  LexResult r = lex(bytes);
+  ASSERT_TRUE(r.tokens);
+  EXPECT_EQ(r.tokens->size(), 1u);
+  EXPECT_EQ(Literal::u32_suffixed(7).text(), "7u32");
+  EXPECT_EQ(Literal::usize_suffixed(12).text(), "12usize");
+  EXPECT_EQ(Literal::u64_suffixed(90194313216ull).text(), "90194313216u64");
+}
+
+TEST(Ident, ValidatesLikeTheCompiler) {
+  for (const char* ok : {"a", "_", "_x", "fn", "é", "ñame", "Ω9", "a_b_1", "self"}) {
+    EXPECT_TRUE(is_valid_ident(ok)) << ok;
+  }
+  for (const char* bad : {"", "1x", "a-b", "a b", "€", "\xff", "a\x01"}) {
+    EXPECT_FALSE(is_valid_ident(bad)) << bad;
+  }
+  try {
+    Ident::make("1x");
+    FAIL() << "no panic";
+  } catch (const Panic& p) {
+    EXPECT_STREQ(p.what(), "`\"1x\"` is not a valid identifier");
+  }
+  try {
+    Ident::make(std::string("a\0b", 3));
+    FAIL() << "no panic";
+  } catch (const Panic& p) {
+    EXPECT_STREQ(p.what(), "`\"a\\0b\"` is not a valid identifier");
+  }
+}
+
+TEST(Template, FillsHolesAndKeepsAttributes) {
+  TokenStream body = lex_ok("a + b");
+  TokenStream out = quote<R"(#[test] fn #name() -> u32 { for i in 0..#n { #body; } #body })">(
+      {{"name", Ident::make("go")}, {"n", Literal::u32_suffixed(3)}, {"body", std::move(body)}});
+  EXPECT_TRUE(tokens_match(out, "#[test] fn go() -> u32 { for i in 0..3u32 { a + b; } a + b }"));
+  // The punct before a hole is Alone once filled, as if written by hand.
+  const TokenStream& loop = out[8].group().stream();
+  EXPECT_EQ(loop[4].punct().spacing(), Spacing::Joint);
+  EXPECT_EQ(loop[5].punct().spacing(), Spacing::Alone);
+}
+
+TEST(Template, BorrowedStreamsAreCopied) {
+  TokenStream shared = lex_ok("x");
+  TokenStream a = quote<"(#s, #s)">({{"s", shared}});
+  EXPECT_TRUE(tokens_match(a, "(x, x)"));
+  EXPECT_EQ(shared.size(), 1u);
+}
+
+TEST(Template, MissingOrUnknownHolePanics) {
+  EXPECT_THROW(quote<"f(#a, #b)">({{"a", Ident::make("x")}}), Panic);
+  EXPECT_THROW(quote<"f(#a)">({{"a", Ident::make("x")}, {"zz", Ident::make("y")}}), Panic);
+}
+
+TEST(CompileError, RendersAtTheSpan) {
+  GeneratorError e{"bad \"file\" \\ here", Span{42}};
+  TokenStream t = e.to_compile_error();
+  EXPECT_TRUE(tokens_match(t, R"(::core::compile_error!{"bad \"file\" \\ here"})"));
+  std::vector<const TokenTree*> all;
+  for (const auto& tt : t) all.push_back(&tt);
+  all.push_back(&t[7].group().stream()[0]);
+  for (const auto* tt : all) EXPECT_EQ(tt->span().id, 42u);
+  EXPECT_EQ(string_value(t[7].group().stream()[0].literal().text()), e.message);
+}
+
+}  // namespace
+}  // namespace hostgen
