@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Compile-failure tests for the hostgen macros, judged by the compiler.
+
+Each file in cases/ is compiled by rustc against the hostgen proc-macro crate
+with JSON diagnostics. Comment lines under a line of code say which errors
+the compiler must report and where; the caret's column is the expected column
+on the nearest code line above:
+
+    hostgen::generate_synth_wasm_expr_type!("env.json" "other.json");
+//                                                     ^ error: unexpected token
+
+`^ error: MESSAGE` expects an error with exactly MESSAGE. `^ panic: MESSAGE`
+expects the compiler's "proc macro panicked" error whose help note is
+"message: MESSAGE". A following `//| TEXT` line adds a line "TEXT" to the
+message. The errors reported must be exactly the expected ones, in order.
+CARGO_MANIFEST_DIR is the cases directory, so relative descriptions resolve
+there.
+
+Then the rebuild check: a small package whose expansion reads a description
+is built, the description is edited, and the next `cargo build` must compile
+the package again and show the new content (and a build with no edit must
+not recompile it).
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+CRATE = ROOT / "crates" / "hostgen"
+
+CARET = re.compile(r"^(\s*//\s*)\^ (error|panic): (.*)$")
+CONTINUATION = re.compile(r"^\s*//\| ?(.*)$")
+
+
+def parse_expectations(path):
+    """[(line, column, kind, message)] from the caret comments of a case."""
+    expected = []
+    code_line = None
+    for number, text in enumerate(path.read_text(encoding="utf-8").splitlines(), start=1):
+        caret = CARET.match(text)
+        more = CONTINUATION.match(text)
+        if caret:
+            if code_line is None:
+                raise SystemExit(f"{path}:{number}: caret comment with no code line above")
+            column = len(caret.group(1)) + 1
+            expected.append([code_line, column, caret.group(2), caret.group(3)])
+        elif more and expected and expected[-1][0] == code_line:
+            expected[-1][3] += "\n" + more.group(1)
+        elif text.strip() and not text.lstrip().startswith("//"):
+            code_line = number
+    return [tuple(e) for e in expected]
+
+
+def reported_errors(stderr):
+    """[(line, column, kind, message)] of the errors in rustc's JSON output."""
+    errors = []
+    for raw in stderr.splitlines():
+        if not raw.startswith("{"):
+            continue
+        d = json.loads(raw)
+        if d.get("$message_type", "diagnostic") != "diagnostic" or d["level"] != "error":
+            continue
+        primary = [s for s in d["spans"] if s["is_primary"]]
+        if not primary and d["message"].startswith("aborting due to"):
+            continue
+        line, column = (primary[0]["line_start"], primary[0]["column_start"]) if primary else (0, 0)
+        if d["message"] == "proc macro panicked":
+            helps = [c["message"] for c in d["children"] if c["level"] == "help"]
+            notes = [h[len("message: "):] for h in helps if h.startswith("message: ")]
+            errors.append((line, column, "panic", notes[0] if notes else "<no message>"))
+        else:
+            errors.append((line, column, "error", d["message"]))
+    return errors
+
+
+def run_case(case, plugin, out_dir):
+    env = dict(os.environ, CARGO_MANIFEST_DIR=str(case.parent))
+    cmd = [
+        "rustc", "--edition", "2021", "--crate-type", "lib", "--crate-name", case.stem,
+        "--error-format", "json", "--emit", "metadata",
+        "-o", str(out_dir / f"lib{case.stem}.rmeta"),
+        "--extern", f"hostgen={plugin}", str(case),
+    ]
+    proc = subprocess.run(cmd, env=env, capture_output=True, text=True)
+    expected = parse_expectations(case)
+    got = reported_errors(proc.stderr)
+    problems = []
+    if not expected:
+        problems.append("the case expects no error")
+    if proc.returncode == 0:
+        problems.append("rustc succeeded")
+    if got != expected:
+        mismatches = ["missing    %d:%d %s: %r" % e for e in expected if e not in got]
+        mismatches += ["unexpected %d:%d %s: %r" % g for g in got if g not in expected]
+        problems += mismatches or ["errors reported in another order: %r" % (got,)]
+    return case.name, problems
+
+
+def build_plugin(target_dir, cargo_args):
+    """Builds the proc-macro crate; gives the path of its shared library."""
+    cmd = ["cargo", *cargo_args, "build", "--manifest-path", str(CRATE / "Cargo.toml"),
+           "--target-dir", str(target_dir), "--message-format", "json"]
+    proc = subprocess.run(cmd, capture_output=True, text=True)
+    if proc.returncode != 0:
+        sys.stderr.write(proc.stderr)
+        raise SystemExit("building the hostgen crate failed")
+    for raw in proc.stdout.splitlines():
+        d = json.loads(raw)
+        if d.get("reason") == "compiler-artifact" and d["target"]["name"] == "hostgen" \
+                and "proc-macro" in d["target"]["kind"]:
+            return d["filenames"][0]
+    raise SystemExit("cargo reported no hostgen proc-macro artifact")
+
+
+REBUILD_MAIN = """\
+hostgen::generate_call_macro_with_all_host_functions!("env.json");
+
+macro_rules! module_names {
+    ($(mod $name:ident $export:literal { $($function:tt)* })*) => {
+        {
+            let names: &[&str] = &[$(stringify!($name)),*];
+            names.join(",")
+        }
+    };
+}
+
+fn main() {
+    println!("{}", call_macro_with_all_host_functions!(module_names));
+}
+"""
+
+
+def description(*modules):
+    return json.dumps({"modules": [{"name": m, "export": m[0], "functions": []} for m in modules]})
+
+
+def check_rebuild(target_dir, cargo_args):
+    """Editing the description after a build makes the next build re-expand."""
+    problems = []
+    with tempfile.TemporaryDirectory(prefix="hostgen-rebuild-") as tmp:
+        pkg = Path(tmp)
+        (pkg / "src").mkdir()
+        (pkg / "Cargo.toml").write_text(
+            '[package]\nname = "rebuild-probe"\nversion = "0.0.0"\nedition = "2021"\n'
+            f'publish = false\n\n[dependencies]\nhostgen = {{ path = {json.dumps(str(CRATE))} }}\n'
+            "\n[workspace]\n")
+        (pkg / "src" / "main.rs").write_text(REBUILD_MAIN)
+        desc = pkg / "env.json"
+        desc.write_text(description("alpha"))
+        exe = target_dir / "debug" / "rebuild-probe"
+
+        def build():
+            proc = subprocess.run(
+                ["cargo", *cargo_args, "build", "--manifest-path", str(pkg / "Cargo.toml"),
+                 "--target-dir", str(target_dir)], capture_output=True, text=True)
+            if proc.returncode != 0:
+                problems.append("cargo build failed:\n" + proc.stderr)
+                return None
+            recompiled = "Compiling rebuild-probe" in proc.stderr
+            out = subprocess.run([str(exe)], capture_output=True, text=True).stdout.strip()
+            return recompiled, out
+
+        steps = [
+            ("first build", None, (True, "alpha")),
+            ("build without an edit", None, (False, "alpha")),
+            ("build after editing the description", ("alpha", "beta"), (True, "alpha,beta")),
+        ]
+        for name, modules, want in steps:
+            if modules:
+                # Past the timestamp granularity of the last build's records.
+                time.sleep(1.1)
+                desc.write_text(description(*modules))
+            got = build()
+            if got is None:
+                break
+            if got != want:
+                problems.append(f"{name}: (recompiled, output) = {got}, expected {want}")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--target-dir", type=Path, default=ROOT / "target" / "compile-fail")
+    parser.add_argument("--cargo-arg", action="append", default=[],
+                        help="an argument for every cargo call (repeatable)")
+    parser.add_argument("--skip-rebuild", action="store_true")
+    parser.add_argument("cases", nargs="*", type=Path)
+    args = parser.parse_args()
+
+    target_dir = args.target_dir.resolve()
+    plugin = build_plugin(target_dir, args.cargo_arg)
+    cases = args.cases or sorted((HERE / "cases").glob("*.rs"))
+    out_dir = target_dir / "compile-fail-out"
+    out_dir.mkdir(parents=True, exist_ok=True)
+
+    results = []
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        for name, problems in pool.map(lambda c: run_case(c.resolve(), plugin, out_dir), cases):
+            results.append((name, problems))
+    if not args.skip_rebuild:
+        results.append(("rebuild after editing the description",
+                         check_rebuild(target_dir, args.cargo_arg)))
+
+    failed = 0
+    for name, problems in results:
+        print(("FAIL " if problems else "ok   ") + name)
+        for p in problems:
+            print("       " + p.replace("\n", "\n       "))
+        failed += bool(problems)
+    print(f"{len(results) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

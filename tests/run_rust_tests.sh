@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the hostgen proc-macro crate and runs everything the Rust compiler
+# judges: the invoking-package fixture's tests (cargo test), the
+# compile-failure cases and the rebuild-tracking check (tests/compile_fail).
+#
+# Needs a Rust toolchain, a C++20 compiler and python3. Test-only crates come
+# from the system's packaged crate sources (Debian's librust-*-dev, installed
+# here when missing), named on cargo's command line only, so no user's build
+# is affected. Build output goes to target/rust-tests (override with
+# HOSTGEN_RUST_TARGET_DIR).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+target=${HOSTGEN_RUST_TARGET_DIR:-$root/target/rust-tests}
+registry=/usr/share/cargo/registry
+
+# Packaged crate sources that the fixture's test-only dependencies need.
+debian_crates=(librust-arbitrary-dev)
+missing=()
+for pkg in "${debian_crates[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  echo "installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+
+cargo_args=(
+  --offline
+  --config 'source.crates-io.replace-with="debian"'
+  --config "source.debian.directory=\"$registry\""
+)
+
+status=0
+echo "== cargo test: tests/fixture"
+cargo "${cargo_args[@]}" test --manifest-path "$root/tests/fixture/Cargo.toml" \
+  --target-dir "$target" || status=1
+
+echo "== compile-failure cases and rebuild tracking: tests/compile_fail"
+harness_args=()
+for a in "${cargo_args[@]}"; do harness_args+=("--cargo-arg=$a"); done
+python3 "$root/tests/compile_fail/run.py" --target-dir "$target" "${harness_args[@]}" || status=1
+
+exit "$status"
