@@ -66,8 +66,11 @@ class Printer {
   // back to the same two tokens (`c` follows `b`, when there is one).
   static bool required_space(const TokenTree& a, const TokenTree& b, const TokenTree* c) {
     if (is_word(a) && is_word(b)) return true;
-    if (a.is_punct() && a.punct().spacing() == Spacing::Alone && b.is_punct()) return true;
-    if (ends_with_dot(a)) return true;
+    if (a.is_punct() && a.punct().spacing() == Spacing::Alone && b.is_punct() &&
+        b.punct().ch() != '\'') {
+      return true;
+    }
+    if (ends_with_dot(a) && (is_word(b) || is_punct(b, '.'))) return true;
     if (is_word(a) && (is_punct(b, '#') || is_punct(b, '\''))) return true;
     // `1 .0` or `1 .(`: glued, the lexer would read a float.
     if (is_unsuffixed_decimal(a) && is_punct(b, '.') && b.punct().spacing() == Spacing::Alone &&
@@ -97,12 +100,17 @@ class Printer {
             return false;  // after `::`
           }
           return true;
+        case '!':
+          // `name!(...)` and `!x` stay tight; `macro_rules! name` gets a space.
+          if (b.is_group()) return false;
+          return before_a != nullptr && before_a->is_ident() && b.is_ident();
         case '&':
         case '*':
         case '-':
-        case '!':
-          return before_a != nullptr && (is_word(*before_a) || before_a->is_group()) &&
-                 !(ca == '!' && before_a->is_ident());
+          // Binary after an operand or as the tail of `&&`; unary otherwise.
+          return before_a != nullptr &&
+                 (is_word(*before_a) || before_a->is_group() ||
+                  (before_a->is_punct() && before_a->punct().spacing() == Spacing::Joint));
         case '|':
           if (closure_open_) {
             closure_open_ = false;
@@ -130,7 +138,7 @@ class Printer {
         case ':':
           return false;
         case '!':
-          return !a.is_ident();
+          return !a.is_ident() || b.punct().spacing() == Spacing::Joint;
         case '<':
           if (a.is_ident() && !a.ident().text().empty() &&
               (std::isupper(static_cast<unsigned char>(a.ident().text()[0])) ||
@@ -160,15 +168,37 @@ class Printer {
     if (b.is_group()) {
       Delimiter d = b.group().delimiter();
       if (d == Delimiter::Parenthesis || d == Delimiter::Bracket) {
-        if (a.is_ident()) {
+        if (a.is_ident() && !a.ident().is_raw()) {
           const std::string& w = a.ident().text();
           // Keywords before a parenthesis keep their space: `if (a)`, `in (x)`.
           return w == "if" || w == "in" || w == "match" || w == "while" || w == "return" ||
                  w == "let" || w == "for" || w == "mut" || w == "as";
         }
-        return !a.is_group();
+        return !a.is_group() && !a.is_ident();
       }
       return true;
+    }
+    return true;
+  }
+
+  // Short brace groups without statements print on one line: `{ 0 }`,
+  // `{ A, B }`, `{ x.num_locals() }`.
+  static bool fits_inline(const TokenStream& s) {
+    std::size_t budget = 60;
+    return fits_inline(s, budget) && !has_fat_arrow(s);
+  }
+  static bool fits_inline(const TokenStream& s, std::size_t& budget) {
+    for (const auto& t : s) {
+      if (is_punct(t, ';')) return false;
+      if (t.is_group()) {
+        if (t.group().delimiter() == Delimiter::Brace) return false;
+        if (!fits_inline(t.group().stream(), budget)) return false;
+      }
+      std::size_t len = t.is_ident()     ? t.ident().text().size() + 1
+                        : t.is_literal() ? t.literal().text().size() + 1
+                                         : 2;
+      if (len >= budget) return false;
+      budget -= len;
     }
     return true;
   }
@@ -296,9 +326,9 @@ class Printer {
           write("{}");
           break;
         }
-        if (!pretty_) {
+        if (!pretty_ || fits_inline(g.stream())) {
           write("{ ");
-          stream(g.stream(), true, false);
+          stream(g.stream(), !pretty_, false);
           space();
           write("}");
           break;
