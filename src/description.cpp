@@ -1,0 +1,257 @@
+// Mapping of the description's JSON to its records, and the loader.
+#include "description.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "json/reader.h"
+#include "path.h"
+
+namespace hostgen {
+
+namespace {
+
+using json::Reader;
+
+// One field of a record: its JSON key, whether the key may be absent, and
+// how its value is read into the record.
+template <class R>
+struct Field {
+  std::string_view key;
+  bool optional;
+  void (*read)(Reader&, R&);
+};
+
+// A record's fields in declaration order, with the texts its messages use.
+template <class R, std::size_t N>
+struct Shape {
+  std::string_view expectation;          // "struct Arg"
+  std::string_view counted_expectation;  // "struct Arg with 2 elements"
+  std::array<Field<R>, N> fields;
+};
+
+// Reads one record in object form (members in any order, unknown ones
+// skipped, each known key at most once, required keys checked in declaration
+// order at the end) or in array form (every field, in declaration order).
+template <class R, std::size_t N>
+void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
+  static_assert(N <= 32, "seen-set is a 32-bit mask");
+  if (r.begin_record(shape.expectation) == json::Form::Object) {
+    std::uint32_t seen = 0;
+    std::string_view key;
+    while (r.next_key(key)) {
+      std::size_t i = 0;
+      while (i < N && shape.fields[i].key != key) ++i;
+      if (i == N) {
+        r.skip_value();
+        continue;
+      }
+      if (seen & (1u << i)) {
+        std::string message = "duplicate field `" + std::string(key) + "`";
+        r.skip_whitespace();
+        r.fail(message);
+      }
+      seen |= 1u << i;
+      shape.fields[i].read(r, out);
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!shape.fields[i].optional && !(seen & (1u << i))) {
+        r.fail("missing field `" + std::string(shape.fields[i].key) + "`");
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!r.next_element()) {
+        r.fail("invalid length " + std::to_string(i) + ", expected " +
+               std::string(shape.counted_expectation));
+      }
+      shape.fields[i].read(r, out);
+    }
+    r.end_fixed_array();
+  }
+}
+
+void read_optional_text(Reader& r, std::optional<std::string>& out) {
+  if (r.read_null()) {
+    out.reset();
+  } else {
+    out.emplace();
+    r.read_string(*out);
+  }
+}
+
+void read_optional_u32(Reader& r, std::optional<std::uint32_t>& out) {
+  if (r.read_null()) {
+    out.reset();
+  } else {
+    out = r.read_u32();
+  }
+}
+
+// Reads a JSON array whose elements are records read by `read_one`.
+template <class T, class ReadOne>
+void read_list(Reader& r, std::vector<T>& out, ReadOne read_one) {
+  out.clear();
+  r.begin_array("a sequence");
+  while (r.next_element()) read_one(r, out.emplace_back());
+}
+
+std::uint32_t clamp_u32(std::size_t v) {
+  return v > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                       : static_cast<std::uint32_t>(v);
+}
+
+constexpr Shape<Arg, 2> kArgShape{
+    "struct Arg",
+    "struct Arg with 2 elements",
+    {{
+        {"name", false, [](Reader& r, Arg& a) { r.read_string(a.name); }},
+        {"type", false, [](Reader& r, Arg& a) { r.read_string(a.type); }},
+    }}};
+
+void read_arg(Reader& r, Arg& a) {
+  read_record(r, kArgShape, a);
+}
+
+constexpr Shape<Function, 7> kFunctionShape{
+    "struct Function",
+    "struct Function with 7 elements",
+    {{
+        {"export", false, [](Reader& r, Function& f) { r.read_string(f.export_); }},
+        {"name", false, [](Reader& r, Function& f) { r.read_string(f.name); }},
+        {"args", false, [](Reader& r, Function& f) { read_list(r, f.args, read_arg); }},
+        {"return", false, [](Reader& r, Function& f) { r.read_string(f.return_); }},
+        {"docs", true, [](Reader& r, Function& f) { read_optional_text(r, f.docs); }},
+        {"min_supported_protocol", true,
+         [](Reader& r, Function& f) { read_optional_u32(r, f.min_supported_protocol); }},
+        {"max_supported_protocol", true,
+         [](Reader& r, Function& f) { read_optional_u32(r, f.max_supported_protocol); }},
+    }}};
+
+// A function also remembers where its JSON value starts.
+void read_function(Reader& r, Function& f) {
+  json::Position at = r.char_position(r.value_offset());
+  f.line = clamp_u32(at.line);
+  f.column = clamp_u32(at.column);
+  read_record(r, kFunctionShape, f);
+}
+
+constexpr Shape<Module, 3> kModuleShape{
+    "struct Module",
+    "struct Module with 3 elements",
+    {{
+        {"name", false, [](Reader& r, Module& m) { r.read_string(m.name); }},
+        {"export", false, [](Reader& r, Module& m) { r.read_string(m.export_); }},
+        {"functions", false,
+         [](Reader& r, Module& m) { read_list(r, m.functions, read_function); }},
+    }}};
+
+void read_module(Reader& r, Module& m) {
+  read_record(r, kModuleShape, m);
+}
+
+constexpr Shape<Root, 1> kRootShape{
+    "struct Root",
+    "struct Root with 1 element",
+    {{
+        {"modules", false, [](Reader& r, Root& root) { read_list(r, root.modules, read_module); }},
+    }}};
+
+// Rust's rendering of an operating-system error: "No such file or directory
+// (os error 2)".
+std::string os_error_text(int err) {
+  char buf[256] = {};
+  // strerror_r is the GNU one (returns the text) or the XSI one (fills buf).
+  struct Pick {
+    static const char* text(const char* gnu, const char*) { return gnu; }
+    static const char* text(int xsi, const char* buf) { return xsi == 0 ? buf : "Unknown error"; }
+  };
+  std::string text = Pick::text(strerror_r(err, buf, sizeof buf), buf);
+  text += " (os error ";
+  text += std::to_string(err);
+  text += ")";
+  return text;
+}
+
+// Reads the whole of an open file; gives 0 or the errno of a failed read.
+int read_all(int fd, std::string& out) {
+  struct stat st {};
+  std::size_t capacity = 64 * 1024;
+  // One byte beyond the size, so the read that finds the end needs no growth.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    capacity = static_cast<std::size_t>(st.st_size) + 1;
+  }
+  out.resize(capacity);
+  std::size_t length = 0;
+  for (;;) {
+    if (length == out.size()) out.resize(out.size() * 2);
+    ssize_t n = ::read(fd, out.data() + length, out.size() - length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    length += static_cast<std::size_t>(n);
+  }
+  out.resize(length);
+  return 0;
+}
+
+thread_local ReadLog* innermost_read_log = nullptr;
+
+}  // namespace
+
+ParseOutcome parse_description(std::string_view json) {
+  ParseOutcome outcome;
+  try {
+    Reader r(json);
+    Root root;
+    read_record(r, kRootShape, root);
+    r.finish();
+    outcome.root = std::move(root);
+  } catch (const json::Error& e) {
+    outcome.error = e.message();
+  }
+  return outcome;
+}
+
+Result<Root> load_env_file(PathLiteral literal) {
+  std::string resolved = abs_from_rel_to_manifest(literal.value);
+  auto failure = [&](std::string_view what, const std::string& detail) {
+    return GeneratorError{"error " + std::string(what) + " file '" + literal.value + "': " + detail,
+                          literal.span};
+  };
+  if (resolved.find('\0') != std::string::npos) {
+    return failure("reading", "file name contained an unexpected NUL byte");
+  }
+  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failure("reading", os_error_text(errno));
+  ReadLog::record(resolved);
+  std::string content;
+  int err = read_all(fd, content);
+  ::close(fd);
+  if (err != 0) return failure("parsing", os_error_text(err));
+  ParseOutcome parsed = parse_description(content);
+  if (!parsed.root) return failure("parsing", parsed.error);
+  return std::move(*parsed.root);
+}
+
+ReadLog::ReadLog() : outer_(innermost_read_log) {
+  innermost_read_log = this;
+}
+
+ReadLog::~ReadLog() {
+  innermost_read_log = outer_;
+}
+
+void ReadLog::record(const std::string& resolved_path) {
+  if (innermost_read_log != nullptr) innermost_read_log->paths_.push_back(resolved_path);
+}
+
+}  // namespace hostgen

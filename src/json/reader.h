@@ -1,0 +1,208 @@
+// A strict, one-pass pull reader for JSON text (RFC 8259).
+//
+// The reader walks a document held in memory once, in document order, and
+// hands its caller one member or element at a time; there is no tree. It
+// rejects comments, trailing commas, leading zeros, `+1`, `.5`, `1.`, NaN and
+// Infinity, raw control characters in strings, invalid escapes, unpaired
+// surrogates in `\u` escapes, invalid UTF-8, a byte-order mark, and anything
+// but white space after the top-level value.
+//
+// Every failure throws json::Error whose message ends with
+// " at line L column C" (lines from 1, columns counted in bytes). Messages and
+// positions follow the conventions of Rust's serde_json, so that
+//   "expected `,` or `]` at line 3 column 7"
+//   "invalid type: integer `5`, expected a string at line 1 column 13"
+// read as Rust users expect. Line and column are computed only when an error
+// is made (or when a caller asks for a value's position).
+//
+// Nesting is bounded: a container opened at depth kMaxDepth fails with
+// "recursion limit exceeded", for read and skipped values alike. Nothing in
+// the reader recurses, so no input can exhaust the stack.
+//
+// Example, reading {"name": "x", "tags": ["a", "b"]}:
+//   json::Reader r(text);
+//   r.begin_object("a map");
+//   std::string_view key;
+//   while (r.next_key(key)) {
+//     if (key == "name") r.read_string(name);
+//     else r.skip_value();
+//   }
+//   r.finish();
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace hostgen::json {
+
+// A reader failure; what() is the complete message, position included.
+class Error : public std::exception {
+ public:
+  explicit Error(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// The fixed messages of the reader's own failures.
+enum class Code : std::uint8_t {
+  EofWhileParsingList,
+  EofWhileParsingObject,
+  EofWhileParsingString,
+  EofWhileParsingValue,
+  ExpectedColon,
+  ExpectedListCommaOrEnd,
+  ExpectedObjectCommaOrEnd,
+  ExpectedSomeIdent,
+  ExpectedSomeValue,
+  InvalidEscape,
+  InvalidNumber,
+  NumberOutOfRange,
+  InvalidUtf8,
+  ByteOrderMark,
+  ControlCharacterWhileParsingString,
+  KeyMustBeAString,
+  LoneLeadingSurrogateInHexEscape,
+  LoneTrailingSurrogateInHexEscape,
+  UnexpectedEndOfHexEscape,
+  TrailingComma,
+  TrailingCharacters,
+  RecursionLimitExceeded,
+};
+
+// The message of a code, e.g. "trailing comma".
+std::string_view message_of(Code code);
+
+// A line (from 1) and a column (bytes since the line's start).
+struct Position {
+  std::size_t line = 1;
+  std::size_t column = 0;
+};
+
+// What the next value is, judged by its first byte.
+enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
+
+// A number as JSON gives it: a non-negative integer that fits 64 bits, a
+// negative one that fits 64 bits, or anything else as a double.
+struct Number {
+  enum class Type : std::uint8_t { Unsigned, Signed, Float } type = Type::Unsigned;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+};
+
+// Rust's rendering of a value found where another was expected, e.g.
+// "integer `5`", "floating point `1.0`".
+std::string describe(const Number& n);
+
+// The shape in which a record arrived: as an object or as an array.
+enum class Form : std::uint8_t { Object, Array };
+
+class Reader {
+ public:
+  // Deepest nesting allowed is kMaxDepth - 1 containers.
+  static constexpr int kMaxDepth = 128;
+
+  // `text` must outlive the reader.
+  explicit Reader(std::string_view text);
+
+  // Kind of the next value, without consuming it. Throws at the end of input
+  // ("EOF while parsing a value") and on a byte that starts no value.
+  Kind peek_kind();
+
+  // Offset of the next value's first byte (white space skipped), without
+  // consuming it.
+  std::size_t value_offset();
+
+  // --- Containers. `expected` names what the caller wanted, for the
+  // "invalid type: ..., expected X" message when the value is something else.
+
+  // Consumes '{'.
+  void begin_object(std::string_view expected);
+  // Consumes '['.
+  void begin_array(std::string_view expected);
+  // Consumes '{' or '[' and says which.
+  Form begin_record(std::string_view expected);
+
+  // Reads the next member's key of the innermost open object into `key`
+  // (valid until the next call on the reader) and returns true; the member's
+  // value must be read or skipped next. Returns false after consuming '}'.
+  bool next_key(std::string_view& key);
+  // Moves to the next element of the innermost open array and returns true;
+  // the element must be read or skipped next. Returns false after consuming
+  // ']'.
+  bool next_element();
+  // Closes an array that holds exactly the elements read so far: consumes ']'
+  // or fails, the way a fixed-length record in array form ends.
+  void end_fixed_array();
+
+  // --- Scalars.
+
+  // Reads a string into `out` (replacing its content).
+  void read_string(std::string& out);
+  // Consumes `null` and returns true, or returns false with nothing consumed.
+  bool read_null();
+  bool read_bool();
+  Number read_number();
+  // Reads a non-negative integer up to 4294967295.
+  std::uint32_t read_u32();
+
+  // Skips one value of any kind, validating it fully.
+  void skip_value();
+
+  // Requires that only white space remains.
+  void finish();
+
+  // Skips white space (between tokens) and returns the offset reached.
+  std::size_t skip_whitespace();
+
+  // --- Positions and failures.
+
+  std::size_t offset() const { return pos_; }
+  // Position of the boundary before byte `offset` (an O(offset) scan).
+  Position position_at(std::size_t offset) const;
+  // Line and column (both from 1) of the byte at `offset`. Cheap for offsets
+  // that only increase between calls.
+  Position char_position(std::size_t offset);
+
+  // Throws a custom message positioned at the current offset.
+  [[noreturn]] void fail(std::string_view message) const;
+  // Throws the message of `code` positioned at the boundary before `offset`.
+  [[noreturn]] void fail(Code code, std::size_t offset) const;
+
+ private:
+  int peek_value_byte();
+  void open_container(std::size_t at);
+  void close_container();
+  [[noreturn]] void unexpected(Code code, std::size_t at) const;
+  [[noreturn]] void invalid_type(std::string_view expected);
+  [[noreturn]] void invalid_value(const std::string& found, std::string_view expected) const;
+  void parse_ident(const char* rest);
+  std::size_t scan_number();
+  Number number_value(std::size_t start);
+  template <bool kKeep>
+  bool scan_string(std::string* out);
+  void parse_escape(std::string* out);
+  std::uint16_t hex_escape();
+
+  const char* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+  int remaining_depth_ = kMaxDepth;
+  // The innermost open container has had no element or member yet.
+  bool first_ = false;
+  // A member key was read; its ':' has not been consumed yet.
+  bool pending_colon_ = false;
+  std::string scratch_;
+  // Cache for char_position: the last offset asked for and its line start.
+  std::size_t cache_offset_ = 0;
+  std::size_t cache_line_ = 1;
+  std::size_t cache_line_start_ = 0;
+};
+
+}  // namespace hostgen::json
