@@ -1,0 +1,375 @@
+#include "plugin_abi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "description.h"
+#include "error.h"
+#include "macros.h"
+#include "test_support.h"
+#include "tokens/lexer.h"
+#include "tokens/token.h"
+
+namespace hostgen {
+namespace {
+
+using testing_support::lex_ok;
+using testing_support::TempDir;
+using testing_support::tokens_match;
+using wire::Outcome;
+using wire::Status;
+
+// Builds wire bytes by hand, so tests state the format independently of the
+// encoder.
+class Bytes {
+ public:
+  Bytes& u8(std::uint8_t v) {
+    s_.push_back(static_cast<char>(v));
+    return *this;
+  }
+  Bytes& u32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  Bytes& text(std::string_view t) {
+    u32(static_cast<std::uint32_t>(t.size()));
+    s_.append(t);
+    return *this;
+  }
+  // A tree head: tag and span id.
+  Bytes& head(wire::Tag tag, std::uint32_t span) {
+    return u8(static_cast<std::uint8_t>(tag)).u32(span);
+  }
+  const std::string& str() const { return s_; }
+
+ private:
+  std::string s_;
+};
+
+// Gives every token of `s` (groups included, depth first) the next span id.
+void number_spans(TokenStream& s, std::uint32_t& next) {
+  for (TokenTree& t : s) {
+    t.set_span(Span{next++});
+    if (t.is_group()) number_spans(t.group().stream(), next);
+  }
+}
+
+void collect_spans(const TokenStream& s, std::vector<std::uint32_t>& out) {
+  for (const TokenTree& t : s) {
+    out.push_back(t.span().id);
+    if (t.is_group()) collect_spans(t.group().stream(), out);
+  }
+}
+
+std::string encode(const TokenStream& s) {
+  std::string out;
+  wire::encode_stream(s, out);
+  return out;
+}
+
+TEST(WireFormat, EncodesTheDocumentedLayout) {
+  TokenStream s;
+  s.push(Ident::unchecked("a", false, Span{1}));
+  s.push(Ident::unchecked("fn", true, Span{2}));
+  s.push(Punct(':', Spacing::Joint, Span{3}));
+  s.push(Punct(':', Spacing::Alone, Span{0}));
+  TokenStream inner;
+  inner.push(Literal::from_source("21u32", Span{5}));
+  s.push(Group(Delimiter::Bracket, std::move(inner), Span{4}));
+  s.push(Group(Delimiter::None, TokenStream(), Span{6}));
+
+  Bytes want;
+  want.u32(6)
+      .head(wire::Tag::Ident, 1)
+      .text("a")
+      .head(wire::Tag::RawIdent, 2)
+      .text("fn")
+      .head(wire::Tag::PunctJoint, 3)
+      .u8(':')
+      .head(wire::Tag::PunctAlone, 0)
+      .u8(':')
+      .head(wire::Tag::GroupBracket, 4)
+      .u32(1)
+      .head(wire::Tag::Literal, 5)
+      .text("21u32")
+      .head(wire::Tag::GroupNone, 6)
+      .u32(0);
+  EXPECT_EQ(encode(s), want.str());
+}
+
+TEST(WireFormat, RoundTripKeepsTokensAndSpans) {
+  // Every token kind: raw and plain identifiers, Joint and Alone punctuation,
+  // each literal form, every delimiter, nesting.
+  TokenStream s = lex_ok(R"(
+    pub fn r#match<'a>(x: &'a [u8]) -> Vec<u8> {
+      let _ = ("é\"\\", b"\x00\xff", r#"raw"#, 'c', b'\n', 0x15u32, 1.5e3f64, c"c");
+      x.iter().map(|b| b >> 1).collect::<Vec<_>>()
+    }
+    #[doc = "x"] mod m { :: ; .. ..= => }
+  )");
+  TokenStream none_inner = lex_ok("1 + 2");
+  s.push(Group(Delimiter::None, std::move(none_inner)));
+  std::uint32_t next = 1;
+  number_spans(s, next);
+
+  wire::DecodedStream back = wire::decode_stream(encode(s));
+  ASSERT_TRUE(back.stream) << back.error;
+  EXPECT_EQ(*back.stream, s);
+  std::vector<std::uint32_t> want, got;
+  collect_spans(s, want);
+  collect_spans(*back.stream, got);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(got.back(), next - 1);
+}
+
+TEST(WireFormat, RejectsMalformedBytes) {
+  std::string deep;
+  {
+    // 257 nested parentheses, one more than the format allows.
+    Bytes b;
+    for (std::size_t i = 0; i <= wire::kMaxWireDepth; ++i) {
+      b.u32(1).head(wire::Tag::GroupParenthesis, 0);
+    }
+    b.u32(0);
+    deep = b.str();
+  }
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no count at all", "", "truncated at byte 0"},
+      {"count cut short", std::string("\x01\x00", 2), "truncated at byte 0"},
+      {"more trees than bytes could hold", Bytes().u32(2).head(wire::Tag::Ident, 0).text("a").str(),
+       "tree count 2 past the end at byte 0"},
+      {"unknown tag", Bytes().u32(1).u8(9).u32(0).u8('x').str(), "unknown tag 9 at byte 4"},
+      {"text length past the end", Bytes().u32(1).head(wire::Tag::Literal, 0).u32(50).str(),
+       "text length 50 past the end at byte 9"},
+      {"invalid UTF-8 (lone continuation byte)",
+       Bytes().u32(1).head(wire::Tag::Literal, 0).text("\"\x80\"").str(),
+       "invalid UTF-8 in text at byte 9"},
+      {"invalid UTF-8 (overlong slash)",
+       Bytes().u32(1).head(wire::Tag::Ident, 0).text("\xc0\xaf").str(),
+       "invalid UTF-8 in text at byte 9"},
+      {"identifier starting with a digit",
+       Bytes().u32(1).head(wire::Tag::Ident, 0).text("1x").str(),
+       "invalid identifier text at byte 4"},
+      {"empty identifier", Bytes().u32(1).head(wire::Tag::Ident, 0).text("").str(),
+       "invalid identifier text at byte 4"},
+      {"`self` cannot be raw", Bytes().u32(1).head(wire::Tag::RawIdent, 0).text("self").str(),
+       "invalid identifier text at byte 4"},
+      {"letter as punctuation", Bytes().u32(1).head(wire::Tag::PunctAlone, 0).u8('a').str(),
+       "invalid punctuation character at byte 4"},
+      {"NUL as punctuation", Bytes().u32(1).head(wire::Tag::PunctJoint, 0).u8(0).str(),
+       "invalid punctuation character at byte 4"},
+      {"empty literal", Bytes().u32(1).head(wire::Tag::Literal, 0).text("").str(),
+       "empty literal at byte 4"},
+      {"group cut short", Bytes().u32(1).head(wire::Tag::GroupBrace, 0).u32(1).u8(0).str(),
+       "tree count 1 past the end at byte 9"},
+      {"bytes after the stream", Bytes().u32(0).u8(0).str(), "trailing bytes at byte 4"},
+      {"nesting past the limit", deep,
+       "groups nested deeper than 256 at byte " + std::to_string(9 * wire::kMaxWireDepth + 4)},
+  };
+  for (const Case& c : cases) {
+    wire::DecodedStream r = wire::decode_stream(c.bytes);
+    EXPECT_FALSE(r.stream) << c.why;
+    EXPECT_EQ(r.error, c.error) << c.why;
+  }
+}
+
+TEST(WireFormat, AcceptsNestingUpToTheLimitAndCrateKeyword) {
+  Bytes b;
+  for (std::size_t i = 0; i < wire::kMaxWireDepth; ++i) b.u32(1).head(wire::Tag::GroupBracket, 0);
+  b.u32(0);
+  EXPECT_TRUE(wire::decode_stream(b.str()).stream);
+  // `$crate`, forwarded by a macro_rules! macro, arrives as one identifier.
+  auto r = wire::decode_stream(Bytes().u32(1).head(wire::Tag::Ident, 3).text("$crate").str());
+  ASSERT_TRUE(r.stream) << r.error;
+  EXPECT_EQ((*r.stream)[0].ident().text(), "$crate");
+}
+
+TEST(WireFormat, OutcomeRoundTrip) {
+  Outcome ok;
+  ok.output = lex_ok("const X: u8 = 1;");
+  ok.files = {"/a/env.json", "/b/é.json"};
+  auto back = wire::decode_outcome(wire::encode_outcome(ok));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->status, Status::Ok);
+  EXPECT_EQ(back->output, ok.output);
+  EXPECT_EQ(back->files, ok.files);
+
+  Outcome panic;
+  panic.status = Status::Panic;
+  panic.message = "assertion `left == right` failed\n  left: 20\n right: 21";
+  std::string bytes = wire::encode_outcome(panic);
+  EXPECT_EQ(bytes, Bytes().u8(1).text(panic.message).str());
+  back = wire::decode_outcome(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->status, Status::Panic);
+  EXPECT_EQ(back->message, panic.message);
+
+  EXPECT_FALSE(wire::decode_outcome(bytes.substr(0, bytes.size() - 1)));
+  EXPECT_FALSE(wire::decode_outcome(bytes + "x"));
+  EXPECT_FALSE(wire::decode_outcome(Bytes().u8(2).str()));
+}
+
+Outcome guarded(const wire::Expander& expander, std::uint32_t id, const std::string& input) {
+  auto outcome = wire::decode_outcome(wire::run_guarded(expander, id, input));
+  EXPECT_TRUE(outcome) << "run_guarded produced malformed bytes";
+  return outcome ? std::move(*outcome) : Outcome{};
+}
+
+TEST(GuardedExpansion, EveryExceptionBecomesAPanicStatus) {
+  const std::string input = encode(lex_ok("x"));
+  struct Case {
+    const char* why;
+    wire::Expander expander;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"engine panic: exact message",
+       [](std::uint32_t, const TokenStream&) -> TokenStream {
+         throw Panic("assertion failed: pre <= 0xffff_ffff");
+       },
+       "assertion failed: pre <= 0xffff_ffff"},
+      {"allocation failure",
+       [](std::uint32_t, const TokenStream&) -> TokenStream { throw std::bad_alloc(); },
+       "internal error in the hostgen engine: std::bad_alloc"},
+      {"other standard exception",
+       [](std::uint32_t, const TokenStream&) -> TokenStream { throw std::out_of_range("vector"); },
+       "internal error in the hostgen engine: vector"},
+      {"not a standard exception",
+       [](std::uint32_t, const TokenStream&) -> TokenStream { throw 42; },
+       "internal error in the hostgen engine: unknown exception"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = guarded(c.expander, 0, input);
+    EXPECT_EQ(o.status, Status::Panic) << c.why;
+    EXPECT_EQ(o.message, c.message) << c.why;
+  }
+}
+
+TEST(GuardedExpansion, MalformedInputNeverReachesTheEngine) {
+  bool called = false;
+  auto expander = [&](std::uint32_t, const TokenStream&) {
+    called = true;
+    return TokenStream();
+  };
+  Outcome o = guarded(expander, 0, Bytes().u32(1).u8(200).u32(0).u8(0).str());
+  EXPECT_FALSE(called);
+  EXPECT_EQ(o.status, Status::Panic);
+  EXPECT_EQ(
+      o.message,
+      "internal error in the hostgen engine: malformed macro input: unknown tag 200 at byte 4");
+}
+
+TEST(GuardedExpansion, ReportsEachFileReadOnceInFirstReadOrder) {
+  auto expander = [](std::uint32_t id, const TokenStream& in) {
+    EXPECT_EQ(id, 3u);
+    ReadLog::record("/d/b.json");
+    ReadLog::record("/d/a.json");
+    ReadLog::record("/d/b.json");
+    return in;
+  };
+  Outcome o = guarded(expander, 3, encode(lex_ok("\"env.json\"")));
+  EXPECT_EQ(o.status, Status::Ok);
+  EXPECT_TRUE(tokens_match(o.output, "\"env.json\""));
+  EXPECT_EQ(o.files, (std::vector<std::string>{"/d/b.json", "/d/a.json"}));
+
+  // Reads made before a panic are dropped with the rest of the expansion, and
+  // none leak into the next one.
+  auto panics = [](std::uint32_t, const TokenStream&) -> TokenStream {
+    ReadLog::record("/d/c.json");
+    throw Panic("p");
+  };
+  EXPECT_TRUE(guarded(panics, 0, encode({})).files.empty());
+  auto quiet = [](std::uint32_t, const TokenStream&) { return TokenStream(); };
+  EXPECT_TRUE(guarded(quiet, 0, encode({})).files.empty());
+}
+
+// Calls the C entry point the way the Rust side does.
+Outcome call_plugin_bytes(std::uint32_t id, const std::uint8_t* bytes, std::size_t size) {
+  std::uint8_t* result = nullptr;
+  std::size_t len = hostgen_plugin_expand(id, bytes, size, &result);
+  EXPECT_NE(result, nullptr);
+  if (result == nullptr) return {};
+  std::string copy(reinterpret_cast<const char*>(result), len);
+  hostgen_plugin_free(result, len);
+  auto outcome = wire::decode_outcome(copy);
+  EXPECT_TRUE(outcome) << "the C entry point produced malformed bytes";
+  return outcome ? std::move(*outcome) : Outcome{};
+}
+
+Outcome call_plugin(std::uint32_t id, const TokenStream& input) {
+  std::string bytes = encode(input);
+  return call_plugin_bytes(id, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST(PluginEntryPoint, ExpandsMetaConstants) {
+  Outcome o = call_plugin(static_cast<std::uint32_t>(MacroId::generate_env_meta_consts),
+                          lex_ok("ledger_protocol_version: 21, pre_release_version: 0,"));
+  ASSERT_EQ(o.status, Status::Ok) << o.message;
+  ASSERT_GE(o.output.size(), 8u);
+  TokenStream head;
+  for (std::size_t i = 0; i < 8; ++i) head.push(o.output[i]);
+  EXPECT_TRUE(tokens_match(head, "pub const INTERFACE_VERSION: u64 = 90194313216u64;"));
+  EXPECT_TRUE(o.files.empty());
+}
+
+TEST(PluginEntryPoint, CompileErrorCarriesTheOffendingTokensSpan) {
+  TokenStream input = lex_ok(R"("env.json" "other.json")");
+  std::uint32_t next = 1;
+  number_spans(input, next);
+  Outcome o =
+      call_plugin(static_cast<std::uint32_t>(MacroId::generate_synth_wasm_expr_type), input);
+  ASSERT_EQ(o.status, Status::Ok) << o.message;
+  EXPECT_TRUE(tokens_match(o.output, R"(::core::compile_error!{"unexpected token"})"));
+  std::vector<std::uint32_t> spans;
+  collect_spans(o.output, spans);
+  for (std::uint32_t id : spans) EXPECT_EQ(id, 2u) << "every token at the second literal";
+}
+
+TEST(PluginEntryPoint, PanicsComeBackWithTheEngineMessage) {
+  Outcome o = call_plugin(static_cast<std::uint32_t>(MacroId::generate_env_meta_consts),
+                          lex_ok("ledger_protocol_version: 20, pre_release_version: 0,"));
+  EXPECT_EQ(o.status, Status::Panic);
+  EXPECT_EQ(o.message, "assertion `left == right` failed\n  left: 20\n right: 21");
+
+  o = call_plugin(kMacroCount, TokenStream());
+  EXPECT_EQ(o.status, Status::Panic);
+  EXPECT_EQ(o.message, "unknown hostgen macro id 5");
+
+  o = call_plugin_bytes(0, nullptr, 0);
+  EXPECT_EQ(o.status, Status::Panic);
+  EXPECT_EQ(o.message,
+            "internal error in the hostgen engine: malformed macro input: truncated at byte 0");
+  EXPECT_EQ(hostgen_plugin_expand(0, nullptr, 0, nullptr), 0u) << "no place for a result";
+}
+
+TEST(PluginEntryPoint, ListsTheDescriptionOnceEvenWhenReadThreeTimes) {
+  TempDir dir;
+  std::string path = dir.write("env.json", R"({"modules": []})");
+  TokenStream input;
+  input.push(Literal::string(path, Span{1}));
+  for (MacroId id : {MacroId::generate_call_macro_with_all_host_functions,
+                     MacroId::generate_synth_dispatch_host_fn_tests}) {
+    Outcome o = call_plugin(static_cast<std::uint32_t>(id), input);
+    ASSERT_EQ(o.status, Status::Ok) << o.message;
+    EXPECT_EQ(o.files, std::vector<std::string>{path}) << macro_name(id);
+  }
+  // A file that cannot be opened is not an input to track.
+  input = TokenStream();
+  input.push(Literal::string(dir.path().string() + "/missing.json", Span{1}));
+  Outcome o = call_plugin(
+      static_cast<std::uint32_t>(MacroId::generate_call_macro_with_all_host_functions), input);
+  EXPECT_TRUE(o.files.empty());
+}
+
+}  // namespace
+}  // namespace hostgen
