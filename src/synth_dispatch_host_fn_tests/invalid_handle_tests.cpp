@@ -45,6 +45,10 @@ void emit_argument(TokenStream& args, const Function& function, std::size_t posi
 
 void emit_invalid_handle_test(TokenStream& out, const Function& function,
                               std::size_t invalid_position) {
+  std::string name = "invalid_object_handle_" + function.name + "_arg_";
+  name += std::to_string(invalid_position);
+  Ident test_name = Ident::make(name);
+
   TokenStream args;
   for (std::size_t j = 0; j < function.args.size(); ++j) {
     begin_list_item(args);
@@ -57,9 +61,7 @@ void emit_invalid_handle_test(TokenStream& out, const Function& function,
   emit_args_vector(body, std::move(args));
   emit_call_and_check(body);
   emit_test_result(body);
-  std::string name = "invalid_object_handle_" + function.name + "_arg_";
-  name += std::to_string(invalid_position);
-  emit_test_fn(out, Ident::make(name), std::move(body));
+  emit_test_fn(out, std::move(test_name), std::move(body));
 }
 
 }  // namespace
