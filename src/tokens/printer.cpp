@@ -239,7 +239,8 @@ class Printer {
       if (prev) {
         bool glue_else = t.is_ident() && (t.ident().text() == "else");
         bool glue_punct = t.is_punct() && (t.punct().ch() == ',' || t.punct().ch() == ';' ||
-                                           t.punct().ch() == '.' || t.punct().ch() == ')');
+                                           t.punct().ch() == '.' || t.punct().ch() == ')' ||
+                                           t.punct().ch() == '=' || t.punct().ch() == '?');
         if (pretty_ && line_break_pending && !glue_else && !glue_punct) {
           if (blank_pending) {
             blank_line();

@@ -1,0 +1,142 @@
+#include "macros.h"
+
+#include <gtest/gtest.h>
+
+#include "error.h"
+#include "test_support.h"
+#include "tokens/lexer.h"
+#include "tokens/literal.h"
+
+namespace hostgen {
+namespace {
+
+using testing_support::tokens_match;
+
+TokenStream lex_spanned(std::string_view text) {
+  LexResult r = lex(text, LexOptions{.spans_from_offsets = true});
+  EXPECT_TRUE(r.tokens) << text;
+  return r.tokens ? std::move(*r.tokens) : TokenStream();
+}
+
+TEST(PathLiteral, ParsesExactlyOneStringLiteral) {
+  struct Case {
+    std::string input;
+    std::string value_or_error;
+    std::uint32_t span;  // offset + 1 of the token the result points at; 0 = call site
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"("env.json")", "env.json", 1, true},
+      {R"(r#"a "b".json"#)", R"(a "b".json)", 1, true},
+      {R"("a\x41\u{42}.json")", "aAB.json", 1, true},
+      {"", "unexpected end of input, expected string literal", 0, false},
+      {R"("a" "b")", "unexpected token", 5, false},
+      {R"("a",)", "unexpected token", 4, false},
+      {R"(b"env.json")", "expected string literal", 1, false},
+      {R"(c"env.json")", "expected string literal", 1, false},
+      {"42", "expected string literal", 1, false},
+      {"env", "expected string literal", 1, false},
+      {"(\"a\")", "expected string literal", 1, false},
+  };
+  for (const auto& c : cases) {
+    Result<PathLiteral> r = parse_path_literal(lex_spanned(c.input));
+    ASSERT_EQ(r.ok(), c.ok) << c.input;
+    if (c.ok) {
+      EXPECT_EQ(r.value().value, c.value_or_error) << c.input;
+      EXPECT_EQ(r.value().span.id, c.span) << c.input;
+    } else {
+      EXPECT_EQ(r.error().message, c.value_or_error) << c.input;
+      EXPECT_EQ(r.error().span.id, c.span) << c.input;
+    }
+  }
+}
+
+TEST(PathLiteral, LooksThroughNoneDelimitedGroups) {
+  TokenStream inner;
+  inner.push(Literal::from_source("\"x.json\"", Span{9}));
+  TokenStream nested;
+  nested.push(Group(Delimiter::None, std::move(inner)));
+  TokenStream input;
+  input.push(Group(Delimiter::None, std::move(nested)));
+  Result<PathLiteral> r = parse_path_literal(input);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.value().value, "x.json");
+  EXPECT_EQ(r.value().span.id, 9u);
+}
+
+// Counts the compile-error invocations at the top level of an expansion and
+// gives their messages.
+std::vector<std::string> compile_errors(const TokenStream& s) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i + 7 < s.size(); ++i) {
+    if (s[i + 5].is_ident() && s[i + 5].ident().text() == "compile_error" && s[i + 7].is_group()) {
+      out.push_back(*string_value(s[i + 7].group().stream()[0].literal().text()));
+    }
+  }
+  return out;
+}
+
+TEST(Macros, ParseErrorStopsBeforeAnyGenerator) {
+  for (MacroId id :
+       {MacroId::generate_call_macro_with_all_host_functions,
+        MacroId::generate_synth_wasm_expr_type, MacroId::generate_synth_dispatch_host_fn_tests,
+        MacroId::generate_linear_memory_host_fn_tests}) {
+    TokenStream out = expand(id, lex_spanned(""));
+    EXPECT_TRUE(tokens_match(
+        out, R"(::core::compile_error!{"unexpected end of input, expected string literal"})"))
+        << macro_name(id);
+  }
+}
+
+TEST(Macros, MissingFileGivesOneErrorPerFileReadingGenerator) {
+  testing_support::TempDir dir;
+  std::string input = "\"" + (dir.path() / "missing.json").string() + "\"";
+  std::string expected = "error reading file '" + (dir.path() / "missing.json").string() +
+                         "': No such file or directory (os error 2)";
+  TokenStream dispatch = expand(MacroId::generate_synth_dispatch_host_fn_tests, lex_spanned(input));
+  EXPECT_EQ(compile_errors(dispatch), (std::vector<std::string>{expected, expected, expected}));
+  // Three compile errors and nothing else.
+  EXPECT_EQ(dispatch.size(), 3u * 8u);
+
+  TokenStream linear = expand(MacroId::generate_linear_memory_host_fn_tests, lex_spanned(input));
+  EXPECT_EQ(compile_errors(linear), (std::vector<std::string>{expected}));
+  // The error comes first, then the fixed tests, which read no file.
+  ASSERT_GT(linear.size(), 8u);
+  EXPECT_TRUE(linear[5].is_ident() && linear[5].ident().text() == "compile_error");
+  EXPECT_TRUE(linear[8].is_punct() && linear[8].punct().ch() == '#');
+
+  for (MacroId id : {MacroId::generate_call_macro_with_all_host_functions,
+                     MacroId::generate_synth_wasm_expr_type}) {
+    TokenStream out = expand(id, lex_spanned(input));
+    EXPECT_EQ(compile_errors(out), (std::vector<std::string>{expected})) << macro_name(id);
+    EXPECT_EQ(out.size(), 8u);
+  }
+}
+
+TEST(Macros, ErrorMessagesKeepQuotesAndBackslashes) {
+  testing_support::TempDir dir;
+  std::string path = (dir.path() / "we\"ird\\name.json").string();
+  TokenStream input;
+  input.push(Literal::string(path, Span{3}));
+  TokenStream out = expand(MacroId::generate_call_macro_with_all_host_functions, input);
+  EXPECT_EQ(compile_errors(out),
+            (std::vector<std::string>{"error reading file '" + path +
+                                      "': No such file or directory (os error 2)"}));
+  EXPECT_EQ(out[0].span().id, 3u);
+}
+
+TEST(Macros, NamesMatchTheTable) {
+  const char* names[] = {"generate_env_meta_consts", "generate_call_macro_with_all_host_functions",
+                         "generate_synth_wasm_expr_type", "generate_synth_dispatch_host_fn_tests",
+                         "generate_linear_memory_host_fn_tests"};
+  for (std::uint32_t i = 0; i < kMacroCount; ++i) {
+    auto id = macro_by_name(names[i]);
+    ASSERT_TRUE(id) << names[i];
+    EXPECT_EQ(static_cast<std::uint32_t>(*id), i);
+    EXPECT_EQ(macro_name(*id), names[i]);
+  }
+  EXPECT_FALSE(macro_by_name("generate_everything"));
+}
+
+}  // namespace
+}  // namespace hostgen

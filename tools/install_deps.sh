@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what building and testing hostgen needs, when it is missing:
+# a C++20 toolchain (GCC and clang), CMake, Ninja, GoogleTest, Google
+# Benchmark, libFuzzer's runtime, the packaged Rust crate sources the
+# fixture tests use, and a Rust toolchain. Idempotent; needs root for apt.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev
+          libbenchmark-dev librust-arbitrary-dev python3 valgrind)
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(nlohmann-json3-dev libsimdjson-dev librust-serde-json-dev librust-serde-derive-dev)
+fi
+
+missing=()
+for pkg in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  SUDO=""
+  [[ $(id -u) -eq 0 ]] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+if ! command -v cargo >/dev/null 2>&1; then
+  echo "installing: cargo rustc (Debian)"
+  SUDO=""
+  [[ $(id -u) -eq 0 ]] || SUDO=sudo
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq cargo rustc >/dev/null
+fi

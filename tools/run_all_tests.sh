@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds hostgen and runs every test:
+#   1. the engine and CLI with GCC, and the GoogleTest suite (ctest);
+#   2. the same with clang (both compilers must build it with -Werror);
+#   3. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. the Rust plug-in, the fixture crate's tests and the compile-failure
+#      cases (tests/run_rust_tests.sh);
+#   5. a short run of every fuzz target (HOSTGEN_FUZZ_SECONDS each, default
+#      10; 0 skips them).
+# Installs missing tools first (tools/install_deps.sh).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+fuzz_seconds=${HOSTGEN_FUZZ_SECONDS:-10}
+
+"$root/tools/install_deps.sh"
+
+failed=()
+stage() {
+  local name=$1
+  shift
+  echo
+  echo "==== $name"
+  if "$@"; then
+    echo "==== $name: ok"
+  else
+    echo "==== $name: FAILED"
+    failed+=("$name")
+  fi
+}
+
+build_and_test() {
+  local preset=$1
+  cmake --preset "$preset" >/dev/null &&
+    cmake --build --preset "$preset" -j "$jobs" &&
+    ctest --preset "$preset" -j "$jobs"
+}
+
+stage "gcc build and tests" build_and_test default
+stage "clang build and tests" build_and_test clang
+stage "sanitizer build and tests" build_and_test sanitize
+stage "rust plug-in and fixture" "$root/tests/run_rust_tests.sh"
+if [[ "$fuzz_seconds" != 0 && -f "$root/fuzz/CMakeLists.txt" ]]; then
+  stage "fuzz smoke run" "$root/fuzz/run.sh" "$fuzz_seconds"
+fi
+
+echo
+if ((${#failed[@]})); then
+  echo "FAILED stages: ${failed[*]}"
+  exit 1
+fi
+echo "all stages passed"
