@@ -14,7 +14,8 @@ expects the compiler's "proc macro panicked" error whose help note is
 "message: MESSAGE". A following `//| TEXT` line adds a line "TEXT" to the
 message. The errors reported must be exactly the expected ones, in order.
 CARGO_MANIFEST_DIR is the cases directory, so relative descriptions resolve
-there.
+there; a line `// unset-env: NAME` removes NAME from the compiler's
+environment.
 
 Then the rebuild check: a small package whose expansion reads a description
 is built, the description is edited, and the next `cargo build` must compile
@@ -39,6 +40,7 @@ CRATE = ROOT / "crates" / "hostgen"
 
 CARET = re.compile(r"^(\s*//\s*)\^ (error|panic): (.*)$")
 CONTINUATION = re.compile(r"^\s*//\| ?(.*)$")
+UNSET_ENV = re.compile(r"^// unset-env: (\w+)$", re.M)
 
 
 def parse_expectations(path):
@@ -84,6 +86,8 @@ def reported_errors(stderr):
 
 def run_case(case, plugin, out_dir):
     env = dict(os.environ, CARGO_MANIFEST_DIR=str(case.parent))
+    for name in UNSET_ENV.findall(case.read_text(encoding="utf-8")):
+        env.pop(name, None)
     cmd = [
         "rustc", "--edition", "2021", "--crate-type", "lib", "--crate-name", case.stem,
         "--error-format", "json", "--emit", "metadata",
@@ -121,8 +125,16 @@ def build_plugin(target_dir, cargo_args):
     raise SystemExit("cargo reported no hostgen proc-macro artifact")
 
 
+# The path goes through an `$path:expr` fragment, so a forwarded literal is
+# shown to expand successfully as well.
 REBUILD_MAIN = """\
-hostgen::generate_call_macro_with_all_host_functions!("env.json");
+macro_rules! enumerate_from {
+    ($path:expr) => {
+        hostgen::generate_call_macro_with_all_host_functions!($path);
+    };
+}
+
+enumerate_from!("env.json");
 
 macro_rules! module_names {
     ($(mod $name:ident $export:literal { $($function:tt)* })*) => {
@@ -167,7 +179,7 @@ def check_rebuild(target_dir, cargo_args):
                 return None
             recompiled = "Compiling rebuild-probe" in proc.stderr
             out = subprocess.run([str(exe)], capture_output=True, text=True).stdout.strip()
-            return recompiled, out
+            return recompiled, out, "Compiling hostgen " in proc.stderr
 
         steps = [
             ("first build", None, (True, "alpha")),
@@ -180,8 +192,16 @@ def check_rebuild(target_dir, cargo_args):
                 time.sleep(1.1)
                 desc.write_text(description(*modules))
             got = build()
+            # An edit of the engine sources meanwhile rebuilds the plug-in and
+            # so, rightly, the package; only a build without one shows
+            # whether the description alone is tracked.
+            for _ in range(3):
+                if got is None or not got[2] or want[0]:
+                    break
+                got = build()
             if got is None:
                 break
+            got = got[:2]
             if got != want:
                 problems.append(f"{name}: (recompiled, output) = {got}, expected {want}")
     return problems
