@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "call_macro_with_all_host_functions.h"
 #include "commands.h"
 #include "description.h"
 #include "error.h"
@@ -37,9 +38,21 @@ struct Description {
 // A validation appends one line to `problems` per problem it finds.
 using Validation = void (*)(const Description& description, std::vector<std::string>& problems);
 
+// The positional export names and their uniqueness, as the enumeration
+// macro checks them, but every violation at once, each at its function:
+// "PATH:LINE:COLUMN: message".
+void check_export_names(const Description& d, std::vector<std::string>& problems) {
+  namespace enumeration = call_macro_with_all_host_functions;
+  for (const enumeration::ExportNameViolation& v :
+       enumeration::check_export_names(d.root, d.path, enumeration::StopAt::Never)) {
+    problems.push_back(d.path + ":" + std::to_string(v.function->line) + ":" +
+                       std::to_string(v.function->column) + ": " + v.message);
+  }
+}
+
 // Every validation, run in this order after a successful load.
 const std::vector<Validation>& validations() {
-  static const std::vector<Validation> list = {};
+  static const std::vector<Validation> list = {check_export_names};
   return list;
 }
 

@@ -1,0 +1,193 @@
+#include "call_macro_with_all_host_functions.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "generators.h"
+#include "tokens/template.h"
+
+namespace hostgen::call_macro_with_all_host_functions {
+
+namespace {
+
+constexpr std::size_t kAlphabetSize = kExportAlphabet.size();
+
+// The expected name as a view into a two-character buffer, so that checking
+// a function allocates nothing.
+class ExpectedName {
+ public:
+  explicit ExpectedName(std::size_t position) {
+    if (position < kAlphabetSize) {
+      chars_[0] = kExportAlphabet[position];
+      size_ = 1;
+    } else {
+      std::size_t rest = position - kAlphabetSize;
+      chars_[0] = kExportAlphabet[rest / kAlphabetSize];
+      chars_[1] = kExportAlphabet[rest % kAlphabetSize];
+      size_ = 2;
+    }
+  }
+  std::string_view view() const { return {chars_, size_}; }
+
+ private:
+  char chars_[2] = {};
+  std::size_t size_ = 0;
+};
+
+std::string quoted(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 2);
+  s += '\'';
+  s += text;
+  s += '\'';
+  return s;
+}
+
+std::string too_many_message(const Module& module, std::string_view file_text) {
+  return "too many functions in module " + quoted(module.name) + " in " + quoted(file_text) +
+         ": have " + std::to_string(module.functions.size()) + ", limit is " +
+         std::to_string(kMaxFunctionsPerModule);
+}
+
+std::string unexpected_message(std::string_view file_text, const std::string& path_name,
+                               const Function& function, std::string_view expected) {
+  return "unexpected host function export-name in " + quoted(file_text) + ": " + path_name +
+         " uses " + quoted(function.export_) + " but expected " + quoted(expected);
+}
+
+std::string duplicate_message(std::string_view file_text, const std::string& full_export,
+                              const std::string& path_name, const std::string& earlier) {
+  return "duplicate host function export-name in " + quoted(file_text) + ": " +
+         quoted(full_export) + " used by both " + quoted(path_name) + " and " + quoted(earlier);
+}
+
+std::string dotted(std::string_view a, std::string_view b) {
+  std::string s;
+  s.reserve(a.size() + 1 + b.size());
+  s += a;
+  s += '.';
+  s += b;
+  return s;
+}
+
+// The protocol bound as a u32 literal, or nothing when absent.
+TokenStream optional_bound(const std::optional<std::uint32_t>& bound) {
+  TokenStream out;
+  if (bound) out.push(Literal::u32_suffixed(*bound));
+  return out;
+}
+
+TokenStream argument_items(const Function& function) {
+  TokenStream out;
+  bool first = true;
+  for (const Arg& arg : function.args) {
+    if (!first) out.push(punct(','));
+    first = false;
+    emit<R"(#name: #type)">(out,
+                            {{"name", Ident::make(arg.name)}, {"type", Ident::make(arg.type)}});
+  }
+  return out;
+}
+
+void emit_function_item(TokenStream& out, const Function& function) {
+  if (function.docs && !function.docs->empty()) {
+    emit<R"(#[doc = #docs])">(out, {{"docs", Literal::string(*function.docs)}});
+  }
+  emit<R"(
+    { #export, #min_protocol, #max_protocol, fn #name(#args) -> #return_type }
+  )">(out, {
+               {"export", Literal::string(function.export_)},
+               {"min_protocol", optional_bound(function.min_supported_protocol)},
+               {"max_protocol", optional_bound(function.max_supported_protocol)},
+               {"name", Ident::make(function.name)},
+               {"args", argument_items(function)},
+               {"return_type", Ident::make(function.return_)},
+           });
+}
+
+void emit_module_item(TokenStream& out, const Module& module) {
+  TokenStream functions;
+  for (const Function& function : module.functions) emit_function_item(functions, function);
+  emit<R"(mod #name #export { #functions })">(out, {
+                                                       {"name", Ident::make(module.name)},
+                                                       {"export", Literal::string(module.export_)},
+                                                       {"functions", std::move(functions)},
+                                                   });
+}
+
+}  // namespace
+
+std::string expected_export_name(std::size_t position) {
+  return std::string(ExpectedName(position).view());
+}
+
+std::vector<ExportNameViolation> check_export_names(const Root& root, std::string_view file_text,
+                                                    StopAt stop) {
+  std::vector<ExportNameViolation> violations;
+  auto report = [&](std::string message, const Function& function) {
+    violations.push_back({std::move(message), &function});
+    return stop == StopAt::FirstViolation;
+  };
+
+  std::size_t total = 0;
+  for (const Module& module : root.modules) total += module.functions.size();
+  // Full export name -> path name of the function that uses it.
+  std::unordered_map<std::string, std::string> used;
+  used.reserve(total);
+
+  for (const Module& module : root.modules) {
+    if (module.functions.size() > kMaxFunctionsPerModule) {
+      if (report(too_many_message(module, file_text), module.functions[kMaxFunctionsPerModule]))
+        return violations;
+      continue;
+    }
+    for (std::size_t i = 0; i < module.functions.size(); ++i) {
+      const Function& function = module.functions[i];
+      std::string path_name = dotted(module.name, function.name);
+      ExpectedName expected(i);
+      if (function.export_ != expected.view()) {
+        if (report(unexpected_message(file_text, path_name, function, expected.view()), function))
+          return violations;
+        continue;
+      }
+      auto [it, inserted] = used.try_emplace(dotted(module.export_, function.export_), path_name);
+      if (!inserted) {
+        if (report(duplicate_message(file_text, it->first, path_name, it->second), function))
+          return violations;
+      }
+    }
+  }
+  return violations;
+}
+
+TokenStream emit_enumeration_macro(const Root& root) {
+  TokenStream modules;
+  for (const Module& module : root.modules) emit_module_item(modules, module);
+  return quote<R"(
+    #[doc(hidden)]
+    #[macro_export]
+    macro_rules! _call_macro_with_all_host_functions {
+      {$macro_to_call_back:ident} => {
+        $macro_to_call_back! { #modules }
+      };
+    }
+    pub use _call_macro_with_all_host_functions as call_macro_with_all_host_functions;
+  )">({{"modules", std::move(modules)}});
+}
+
+Result<TokenStream> generate(PathLiteral literal) {
+  const Span span = literal.span;
+  const std::string file_text = literal.value;
+  Result<Root> loaded = load_env_file(std::move(literal));
+  if (!loaded) return std::move(loaded).error();
+  const Root& root = loaded.value();
+
+  std::vector<ExportNameViolation> violations =
+      check_export_names(root, file_text, StopAt::FirstViolation);
+  if (!violations.empty()) return GeneratorError{std::move(violations.front().message), span};
+  return emit_enumeration_macro(root);
+}
+
+}  // namespace hostgen::call_macro_with_all_host_functions
