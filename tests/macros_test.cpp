@@ -6,6 +6,7 @@
 #include "test_support.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
+#include "tokens/printer.h"
 
 namespace hostgen {
 namespace {
@@ -136,6 +137,24 @@ TEST(Macros, NamesMatchTheTable) {
     EXPECT_EQ(macro_name(*id), names[i]);
   }
   EXPECT_FALSE(macro_by_name("generate_everything"));
+}
+
+TEST(Macros, PrintedExampleExpansionsLexBackToTheSameTokens) {
+  std::string path = std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json";
+  TokenStream input;
+  input.push(Literal::string(path));
+  for (MacroId id :
+       {MacroId::generate_call_macro_with_all_host_functions,
+        MacroId::generate_synth_wasm_expr_type, MacroId::generate_synth_dispatch_host_fn_tests,
+        MacroId::generate_linear_memory_host_fn_tests}) {
+    TokenStream out = expand(id, input);
+    EXPECT_TRUE(compile_errors(out).empty()) << macro_name(id);
+    for (const std::string& printed : {print_pretty(out), print_compact(out)}) {
+      LexResult again = lex(printed);
+      ASSERT_TRUE(again.tokens) << macro_name(id) << ": " << again.error.message;
+      EXPECT_TRUE(*again.tokens == out) << macro_name(id);
+    }
+  }
 }
 
 }  // namespace

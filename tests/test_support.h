@@ -2,14 +2,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.h"
 #include "tokens/lexer.h"
@@ -67,8 +70,51 @@ inline ::testing::AssertionResult tokens_match(const TokenStream& actual,
                                                std::string_view expected_text) {
   TokenStream expected = lex_ok(expected_text);
   if (actual == expected) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "\nexpected: " << print_compact(expected)
-                                       << "\n  actual: " << print_compact(actual);
+  return ::testing::AssertionFailure()
+         << "\nexpected: " << print_compact(expected) << "\n  actual: " << print_compact(actual);
+}
+
+// Quotes a text for the shell.
+inline std::string shell_quote(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
+}
+
+struct CommandResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with arguments (no shell interpretation of them), stdin
+// from `input`, and captures its exit code, stdout and stderr.
+inline CommandResult run_command(const std::vector<std::string>& argv,
+                                 std::string_view input = {}) {
+  TempDir dir;
+  std::string in = dir.write("stdin", input);
+  std::string cmd;
+  for (const auto& a : argv) cmd += shell_quote(a) + " ";
+  cmd += "<" + shell_quote(in) + " >" + shell_quote((dir.path() / "stdout").string()) + " 2>" +
+         shell_quote((dir.path() / "stderr").string());
+  int status = std::system(cmd.c_str());
+  CommandResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto slurp = [](const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  };
+  r.out = slurp(dir.path() / "stdout");
+  r.err = slurp(dir.path() / "stderr");
+  return r;
 }
 
 }  // namespace hostgen::testing_support
