@@ -1,0 +1,346 @@
+// The description records: mapping from JSON in both forms, the mapping's
+// messages, locating the file, the loader's messages and the read log.
+#include "description.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "path.h"
+#include "test_support.h"
+
+namespace hostgen {
+namespace {
+
+using testing_support::literal_for;
+using testing_support::TempDir;
+
+const std::string kData = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/description";
+
+// Sets CARGO_MANIFEST_DIR (or unsets it, for nullopt) for one scope.
+class ManifestDir {
+ public:
+  explicit ManifestDir(std::optional<std::string> value) {
+    if (const char* old = std::getenv("CARGO_MANIFEST_DIR")) saved_ = old;
+    if (value) {
+      ::setenv("CARGO_MANIFEST_DIR", value->c_str(), 1);
+    } else {
+      ::unsetenv("CARGO_MANIFEST_DIR");
+    }
+  }
+  ~ManifestDir() {
+    if (saved_) {
+      ::setenv("CARGO_MANIFEST_DIR", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("CARGO_MANIFEST_DIR");
+    }
+  }
+  ManifestDir(const ManifestDir&) = delete;
+  ManifestDir& operator=(const ManifestDir&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// The loader's error message, or "loaded" when it succeeded.
+std::string load_message(const std::string& path) {
+  Result<Root> r = load_env_file(literal_for(path));
+  if (r) return "loaded";
+  EXPECT_EQ(r.error().span, Span{7}) << "errors are located at the literal";
+  return r.error().message;
+}
+
+// The mapping's error for an in-memory document, or "" when it maps.
+std::string parse_message(std::string_view json) {
+  ParseOutcome o = parse_description(json);
+  EXPECT_EQ(o.root.has_value(), o.error.empty());
+  return o.error;
+}
+
+TEST(Description, LoadsEveryFieldInBothForms) {
+  Result<Root> r = load_env_file(literal_for(kData + "/valid.json"));
+  ASSERT_TRUE(r) << r.error().message;
+  const Root& root = r.value();
+  ASSERT_EQ(root.modules.size(), 3u);
+
+  const Module& context = root.modules[0];
+  EXPECT_EQ(context.name, "context");
+  EXPECT_EQ(context.export_, "x");
+  ASSERT_EQ(context.functions.size(), 2u);
+  const Function& log = context.functions[0];
+  EXPECT_EQ(log.export_, "_");
+  EXPECT_EQ(log.name, "log_from_linear_memory");
+  ASSERT_EQ(log.args.size(), 2u);
+  EXPECT_EQ(log.args[0].name, "msg_pos");
+  EXPECT_EQ(log.args[0].type, "U32Val");
+  EXPECT_EQ(log.args[1].name, "msg_len");  // key written with an escape
+  EXPECT_EQ(log.return_, "Void");
+  EXPECT_EQ(log.docs, "Emit a \"diagnostic\" event.\n\xC3\x89t\xC3\xA9.");
+  EXPECT_EQ(log.min_supported_protocol, 20u);
+  EXPECT_EQ(log.max_supported_protocol, std::nullopt);
+  EXPECT_EQ(log.line, 10u);
+  EXPECT_EQ(log.column, 9u);
+
+  const Function& cmp = context.functions[1];
+  EXPECT_EQ(cmp.export_, "0");
+  EXPECT_EQ(cmp.name, "obj_cmp");
+  ASSERT_EQ(cmp.args.size(), 2u);  // arguments in array form
+  EXPECT_EQ(cmp.args[1].name, "b");
+  EXPECT_EQ(cmp.args[1].type, "Val");
+  EXPECT_EQ(cmp.return_, "i64");
+  EXPECT_EQ(cmp.docs, std::nullopt);  // null is absent
+  EXPECT_EQ(cmp.min_supported_protocol, std::nullopt);
+  EXPECT_EQ(cmp.max_supported_protocol, 4294967295u);
+  EXPECT_EQ(cmp.line, 22u);
+  EXPECT_EQ(cmp.column, 9u);
+
+  const Module& integer = root.modules[1];  // module and function in array form
+  EXPECT_EQ(integer.name, "int");
+  EXPECT_EQ(integer.export_, "i");
+  ASSERT_EQ(integer.functions.size(), 1u);
+  const Function& from_u64 = integer.functions[0];
+  EXPECT_EQ(from_u64.export_, "_");
+  EXPECT_EQ(from_u64.name, "obj_from_u64");
+  ASSERT_EQ(from_u64.args.size(), 1u);
+  EXPECT_EQ(from_u64.args[0].name, "v");  // members in any order
+  EXPECT_EQ(from_u64.args[0].type, "u64");
+  EXPECT_EQ(from_u64.return_, "U64Object");
+  EXPECT_EQ(from_u64.docs, std::nullopt);
+  EXPECT_EQ(from_u64.min_supported_protocol, 0u);
+  EXPECT_EQ(from_u64.max_supported_protocol, 21u);
+  EXPECT_EQ(from_u64.line, 30u);
+  EXPECT_EQ(from_u64.column, 7u);
+
+  EXPECT_EQ(root.modules[2].name, "empty");
+  EXPECT_EQ(root.modules[2].export_, "e");
+  EXPECT_TRUE(root.modules[2].functions.empty());
+}
+
+TEST(Description, WholeDocumentInArrayForm) {
+  Result<Root> r = load_env_file(literal_for(kData + "/array_form.json"));
+  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_EQ(r.value().modules.size(), 1u);
+  const Module& m = r.value().modules[0];
+  EXPECT_EQ(m.name, "demo");
+  EXPECT_EQ(m.export_, "d");
+  ASSERT_EQ(m.functions.size(), 1u);
+  const Function& f = m.functions[0];
+  EXPECT_EQ(f.export_, "_");
+  EXPECT_EQ(f.name, "ping");
+  ASSERT_EQ(f.args.size(), 1u);
+  EXPECT_EQ(f.args[0].name, "n");
+  EXPECT_EQ(f.args[0].type, "U32Val");
+  EXPECT_EQ(f.return_, "Void");
+  EXPECT_EQ(f.docs, "Ping.");
+  EXPECT_EQ(f.min_supported_protocol, 20u);
+  EXPECT_EQ(f.max_supported_protocol, std::nullopt);
+  EXPECT_EQ(f.line, 1u);
+  EXPECT_EQ(f.column, 18u);
+}
+
+TEST(Description, EmptyModuleListIsValid) {
+  Result<Root> r = load_env_file(literal_for(kData + "/empty_modules.json"));
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(r.value().modules.empty());
+}
+
+// Files the loader opens but rejects: the message names the file as written
+// and ends with the mapping's or the reader's message.
+TEST(Description, MalformedFiles) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      // Required keys are checked in declaration order: export before name.
+      {"missing_export_and_name.json", "missing field `export` at line 2 column 71"},
+      {"duplicate_equal_values.json", "duplicate field `name` at line 1 column 48"},
+      {"module_two_elements.json",
+       "invalid length 2, expected struct Module with 3 elements at line 1 column 23"},
+      {"empty_array.json",
+       "invalid length 0, expected struct Root with 1 element at line 1 column 2"},
+      {"function_eight_elements.json", "trailing characters at line 1 column 67"},
+      {"protocol_negative.json", "invalid value: integer `-1`, expected u32 at line 3 column 31"},
+      {"protocol_too_large.json",
+       "invalid value: integer `4294967296`, expected u32 at line 3 column 39"},
+      {"trailing_content.json", "trailing characters at line 2 column 1"},
+      {"null.json", "invalid type: null, expected struct Root at line 1 column 4"},
+      {"modules_string.json",
+       "invalid type: string \"a\", expected a sequence at line 1 column 15"},
+      {"name_integer.json", "invalid type: integer `5`, expected a string at line 1 column 23"},
+      {"empty.json", "EOF while parsing a value at line 1 column 0"},
+  };
+  for (const Case& c : cases) {
+    std::string path = kData + "/" + c.file;
+    EXPECT_EQ(load_message(path), "error parsing file '" + path + "': " + c.message) << c.file;
+  }
+}
+
+// Smaller cases of the mapping, one line each.
+TEST(Description, MappingMessages) {
+  // A module list around one function object written as `fn`.
+  auto with_function = [](const std::string& fn) {
+    return R"({"modules": [{"name": "m", "export": "m", "functions": [)" + fn + "]}]}";
+  };
+  const std::string f = R"("export": "_", "name": "f", "args": [], "return": "Void")";
+  struct Case {
+    const char* why;
+    std::string json;
+    std::string message;  // "" when the document maps
+  };
+  const std::vector<Case> cases = {
+      {"no modules key", "{}", "missing field `modules` at line 1 column 2"},
+      {"keys are case-sensitive", R"({"Modules": []})",
+       "missing field `modules` at line 1 column 15"},
+      {"a longer key is another key", R"({"modules": [], "modules2": 1})", ""},
+      {"missing name reported before missing functions", R"({"modules": [{"export": "m"}]})",
+       "missing field `name` at line 1 column 28"},
+      {"arg without type",
+       with_function(R"({"export": "_", "name": "f", "args": [{"name": "a"}], "return": "Void"})"),
+       "missing field `type` at line 1 column 107"},
+      {"optional fields may all be absent", with_function("{" + f + "}"), ""},
+      {"duplicate null optional", with_function("{" + f + R"(, "docs": null, "docs": null})"),
+       "duplicate field `docs` at line 1 column 135"},
+      {"duplicate found before the bad value after it", R"({"modules": [], "modules": 5})",
+       "duplicate field `modules` at line 1 column 25"},
+      {"bad value found before the duplicate after it", R"({"modules": 5, "modules": []})",
+       "invalid type: integer `5`, expected a sequence at line 1 column 13"},
+      {"args as an object", with_function(R"({"export": "_", "name": "f", "args": {}})"),
+       "invalid type: map, expected a sequence at line 1 column 93"},
+      {"arg as a string", with_function(R"({"export": "_", "name": "f", "args": ["x"]})"),
+       "invalid type: string \"x\", expected struct Arg at line 1 column 97"},
+      {"function as a number", with_function("5"),
+       "invalid type: integer `5`, expected struct Function at line 1 column 57"},
+      {"module as true", R"({"modules": [true]})",
+       "invalid type: boolean `true`, expected struct Module at line 1 column 17"},
+      {"docs as a number", with_function("{" + f + R"(, "docs": 5})"),
+       "invalid type: integer `5`, expected a string at line 1 column 124"},
+      {"protocol as a string", with_function("{" + f + R"(, "min_supported_protocol": "21"})"),
+       "invalid type: string \"21\", expected u32 at line 1 column 145"},
+      {"protocol as a float", with_function("{" + f + R"(, "max_supported_protocol": 21.0})"),
+       "invalid type: floating point `21.0`, expected u32 at line 1 column 145"},
+      {"protocol null", with_function("{" + f + R"(, "max_supported_protocol": null})"), ""},
+      {"function array too short", with_function(R"(["_", "f", [], "Void"])"),
+       "invalid length 4, expected struct Function with 7 elements at line 1 column 78"},
+      {"function array with trailing comma",
+       with_function(R"(["_", "f", [], "Void", null, null, null,])"),
+       "trailing comma at line 1 column 97"},
+      {"arg array too long",
+       with_function(R"(["_", "f", [["a", "Val", 1]], "Void", null, null, null])"),
+       "trailing characters at line 1 column 82"},
+      {"root array too long", "[[], []]", "trailing characters at line 1 column 6"},
+      {"skipped values are still validated", R"({"modules": [], "x": [1,]})",
+       "trailing comma at line 1 column 25"},
+      {"malformed literal in a skipped member", R"({"modules": [], "x": {"y": nul}})",
+       "expected ident at line 1 column 31"},
+      {"document ends inside", R"({"modules": [)", "EOF while parsing a list at line 1 column 13"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_message(c.json), c.message) << c.why;
+
+  // Skipped members share the nesting budget: the root object is one level.
+  std::string deep = R"({"modules": [], "x": )" + std::string(200, '[');
+  EXPECT_EQ(parse_message(deep), "recursion limit exceeded at line 1 column 148");
+  std::string fits =
+      R"({"modules": [], "x": )" + std::string(126, '[') + std::string(126, ']') + "}";
+  EXPECT_EQ(parse_message(fits), "");
+}
+
+TEST(Description, ResolvesRelativePathsAgainstManifestDir) {
+  struct Case {
+    std::optional<std::string> dir;
+    std::string path;
+    std::string resolved;
+  };
+  const std::vector<Case> cases = {
+      {"/pkg", "env.json", "/pkg/env.json"},
+      {"/pkg/", "env.json", "/pkg/env.json"},  // no doubled separator
+      {"/pkg", "sub/../env.json", "/pkg/sub/../env.json"},
+      {"/pkg", "", "/pkg/"},
+      {"", "env.json", "env.json"},
+      {"relative/dir", "env.json", "relative/dir/env.json"},
+      {"/pkg", "/abs/env.json", "/abs/env.json"},
+      {std::nullopt, "/abs/env.json", "/abs/env.json"},  // the variable is not consulted
+      {"\xFF", "/abs/env.json", "/abs/env.json"},
+  };
+  for (const Case& c : cases) {
+    ManifestDir env(c.dir);
+    EXPECT_EQ(abs_from_rel_to_manifest(c.path), c.resolved) << c.path;
+  }
+}
+
+TEST(Description, RelativePathWithoutUsableManifestDirPanics) {
+  const std::string prefix = "CARGO_MANIFEST_DIR environment variable is required to be set: ";
+  struct Case {
+    std::optional<std::string> dir;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, prefix + "environment variable not found"},
+      {"/tmp/\xFF"
+       "d\xC3\xA9'",
+       prefix + "environment variable was not valid unicode: \"/tmp/\\xFFd\xC3\xA9\\'\""},
+  };
+  for (const Case& c : cases) {
+    ManifestDir env(c.dir);
+    try {
+      load_env_file(literal_for("env.json"));
+      ADD_FAILURE() << "no panic";
+    } catch (const Panic& p) {
+      EXPECT_EQ(std::string(p.what()), c.message);
+    }
+  }
+}
+
+TEST(Description, FileErrorsNameThePathAsWritten) {
+  ManifestDir env(kData);
+  EXPECT_EQ(load_message("x.json"),
+            "error reading file 'x.json': No such file or directory (os error 2)");
+  EXPECT_EQ(load_message("valid.json/x"),
+            "error reading file 'valid.json/x': Not a directory (os error 20)");
+  EXPECT_EQ(load_message(std::string("a\0b.json", 8)),
+            std::string(
+                "error reading file 'a\0b.json': file name contained an unexpected NUL byte", 73));
+  // A directory opens, and reading it fails.
+  EXPECT_EQ(load_message("."), "error parsing file '.': Is a directory (os error 21)");
+  EXPECT_EQ(load_message(kData),
+            "error parsing file '" + kData + "': Is a directory (os error 21)");
+  EXPECT_EQ(load_message("null.json"),
+            "error parsing file 'null.json': invalid type: null, expected struct Root at line 1 "
+            "column 4");
+  EXPECT_EQ(load_message("valid.json"), "loaded");
+}
+
+TEST(Description, ReadLogRecordsOpenedFilesOnItsThread) {
+  ManifestDir env(kData + "/");
+  ReadLog outer;
+  load_env_file(literal_for("valid.json"));
+  {
+    ReadLog inner;
+    load_env_file(literal_for("null.json"));     // opened, then rejected: recorded
+    load_env_file(literal_for("missing.json"));  // never opened: not recorded
+    load_env_file(literal_for(kData + "/empty_modules.json"));
+    EXPECT_EQ(inner.paths(),
+              (std::vector<std::string>{kData + "/null.json", kData + "/empty_modules.json"}));
+  }
+  load_env_file(literal_for("array_form.json"));
+  EXPECT_EQ(outer.paths(),
+            (std::vector<std::string>{kData + "/valid.json", kData + "/array_form.json"}));
+}
+
+// Each load reads the file afresh.
+TEST(Description, NothingIsCachedBetweenLoads) {
+  TempDir dir;
+  std::string path = dir.write("env.json", R"({"modules": []})");
+  ASSERT_TRUE(load_env_file(literal_for(path)));
+  dir.write("env.json", R"({"modules": 1})");
+  EXPECT_EQ(load_message(path), "error parsing file '" + path +
+                                    "': invalid type: integer `1`, expected a sequence at line 1 "
+                                    "column 13");
+}
+
+}  // namespace
+}  // namespace hostgen
