@@ -1,5 +1,6 @@
 #include "call_macro_with_all_host_functions.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -72,6 +73,26 @@ std::string dotted(std::string_view a, std::string_view b) {
   return s;
 }
 
+// A full export name, kept as its two parts.
+struct ExportKey {
+  std::string_view module_export;
+  std::string_view function_export;
+  friend bool operator==(const ExportKey&, const ExportKey&) = default;
+};
+
+struct ExportKeyHash {
+  std::size_t operator()(const ExportKey& k) const {
+    std::size_t h = std::hash<std::string_view>{}(k.module_export);
+    return h ^ (std::hash<std::string_view>{}(k.function_export) + 0x9e3779b97f4a7c15u + (h << 6) +
+                (h >> 2));
+  }
+};
+
+struct Owner {
+  const Module* module;
+  const Function* function;
+};
+
 // The protocol bound as a u32 literal, or nothing when absent.
 TokenStream optional_bound(const std::optional<std::uint32_t>& bound) {
   TokenStream out;
@@ -133,8 +154,9 @@ std::vector<ExportNameViolation> check_export_names(const Root& root, std::strin
 
   std::size_t total = 0;
   for (const Module& module : root.modules) total += module.functions.size();
-  // Full export name -> path name of the function that uses it.
-  std::unordered_map<std::string, std::string> used;
+  // (module export, function export) -> the module and function that use it.
+  // Keys view into the Root; texts are only built for a message.
+  std::unordered_map<ExportKey, Owner, ExportKeyHash> used;
   used.reserve(total);
 
   for (const Module& module : root.modules) {
@@ -145,16 +167,22 @@ std::vector<ExportNameViolation> check_export_names(const Root& root, std::strin
     }
     for (std::size_t i = 0; i < module.functions.size(); ++i) {
       const Function& function = module.functions[i];
-      std::string path_name = dotted(module.name, function.name);
       ExpectedName expected(i);
       if (function.export_ != expected.view()) {
-        if (report(unexpected_message(file_text, path_name, function, expected.view()), function))
+        if (report(unexpected_message(file_text, dotted(module.name, function.name), function,
+                                      expected.view()),
+                   function))
           return violations;
         continue;
       }
-      auto [it, inserted] = used.try_emplace(dotted(module.export_, function.export_), path_name);
+      auto [it, inserted] =
+          used.try_emplace(ExportKey{module.export_, function.export_}, Owner{&module, &function});
       if (!inserted) {
-        if (report(duplicate_message(file_text, it->first, path_name, it->second), function))
+        const Owner& earlier = it->second;
+        if (report(duplicate_message(file_text, dotted(module.export_, function.export_),
+                                     dotted(module.name, function.name),
+                                     dotted(earlier.module->name, earlier.function->name)),
+                   function))
           return violations;
       }
     }
