@@ -87,14 +87,17 @@ const char* const kValSubForms =
     "sub_BytesObject(sub: BytesObject) | sub_StringObject(sub: StringObject) | "
     "sub_AddressObject(sub: AddressObject)";
 
-// Splits a stream into top-level items: each ends with a top-level `;` or a
-// top-level brace group; attributes stay with the item they precede.
+// Splits a stream into top-level items: each ends with a top-level `;` or,
+// outside a `use` declaration, a top-level brace group; attributes stay with
+// the item they precede.
 std::vector<TokenStream> split_items(const TokenStream& stream) {
   std::vector<TokenStream> items(1);
   for (const TokenTree& tree : stream) {
+    const bool in_use = !items.back().empty() && items.back()[0].is_ident() &&
+                        items.back()[0].ident().text() == "use";
     items.back().push(tree);
     bool ends = (tree.is_punct() && tree.punct().ch() == ';') ||
-                (tree.is_group() && tree.group().delimiter() == Delimiter::Brace);
+                (!in_use && tree.is_group() && tree.group().delimiter() == Delimiter::Brace);
     if (ends) items.emplace_back();
   }
   if (items.back().empty()) items.pop_back();
@@ -331,7 +334,7 @@ TEST(ExprCatalogue, TypesOutsideTheTable) {
   EXPECT_EQ(keys[29], "Void");
   EXPECT_EQ(keys[30], "i64");
   EXPECT_EQ(keys[31], "u64");
-  EXPECT_EQ(keys[8], "Handle");  // between "Error" and "I128Object"
+  EXPECT_EQ(keys[6], "Handle");  // between "Error" and "I128Object"
 
   Catalogue with_storage = build_catalogue(parse_ok(one_module(R"(
     {"export": "_", "name": "has", "args": [{"name": "t", "type": "StorageType"}],

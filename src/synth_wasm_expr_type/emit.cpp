@@ -66,6 +66,7 @@ TokenStream field_types(const Function& form) {
 }
 
 void emit_enum(TokenStream& out, const std::string& type, const std::vector<Function>& forms) {
+  Ident expr_enum = expr_enum_name(type);
   TokenStream variants;
   for (std::size_t i = 0; i < forms.size(); ++i) {
     if (i > 0) push_comma(variants);
@@ -75,7 +76,7 @@ void emit_enum(TokenStream& out, const std::string& type, const std::vector<Func
   emit<R"(
     #[derive(Arbitrary, Clone, Debug)]
     pub enum #expr_enum { #variants }
-  )">(out, {{"expr_enum", expr_enum_name(type)}, {"variants", std::move(variants)}});
+  )">(out, {{"expr_enum", std::move(expr_enum)}, {"variants", std::move(variants)}});
 }
 
 // Everything one type's arms need, computed once per type.
