@@ -107,7 +107,7 @@ int run_check(const std::vector<std::string>& args) {
     }
     if (a == "--manifest-dir") {
       if (i + 1 >= args.size()) {
-        std::fputs("error: --manifest-dir needs a directory\n", stderr);
+        std::fprintf(stderr, "error: --manifest-dir needs a directory\n\n%s", kCheckUsage);
         return 2;
       }
       manifest_dir = args[++i];

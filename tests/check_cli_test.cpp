@@ -1,0 +1,201 @@
+// `hostgen check`, run as a process: summaries, failures, usage, and the
+// time it takes on a large description.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define HOSTGEN_HAS_SANITIZER 1
+#endif
+#endif
+#ifndef HOSTGEN_HAS_SANITIZER
+#define HOSTGEN_HAS_SANITIZER 0
+#endif
+
+namespace hostgen {
+namespace {
+
+using testing_support::TempDir;
+
+const std::string kData = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/description";
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs `program` with `args`, with CARGO_MANIFEST_DIR set to `manifest_dir`
+// or removed from the environment when it is nullopt.
+Outcome run_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::optional<std::string>& manifest_dir = std::nullopt) {
+  TempDir tmp;
+  const std::string out_path = (tmp.path() / "out").string();
+  const std::string err_path = (tmp.path() / "err").string();
+
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "CARGO_MANIFEST_DIR=", 19) != 0) env_strings.emplace_back(*e);
+  }
+  if (manifest_dir) env_strings.push_back("CARGO_MANIFEST_DIR=" + *manifest_dir);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_strings = {program};
+  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  Outcome r;
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+    ADD_FAILURE() << "cannot run " << program;
+    return r;
+  }
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = slurp(out_path);
+  r.err = slurp(err_path);
+  return r;
+}
+
+Outcome check(const std::vector<std::string>& args,
+              const std::optional<std::string>& manifest_dir = std::nullopt) {
+  std::vector<std::string> all = {"check"};
+  all.insert(all.end(), args.begin(), args.end());
+  return run_program(HOSTGEN_CLI_PATH, all, manifest_dir);
+}
+
+TEST(CheckCli, PrintsSummaryOfValidDescriptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> env;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      // Value types: distinct texts among argument and return types.
+      {{kData + "/valid.json"},
+       std::nullopt,
+       kData + "/valid.json: 3 modules, 3 functions, 6 value types\n"},
+      {{kData + "/array_form.json"},
+       std::nullopt,
+       kData + "/array_form.json: 1 module, 1 function, 2 value types\n"},
+      {{kData + "/empty_modules.json"},
+       std::nullopt,
+       kData + "/empty_modules.json: 0 modules, 0 functions, 0 value types\n"},
+      // Relative paths: against the variable, or --manifest-dir in its place.
+      {{"valid.json"}, kData, "valid.json: 3 modules, 3 functions, 6 value types\n"},
+      {{"--manifest-dir", kData, "valid.json"},
+       std::nullopt,
+       "valid.json: 3 modules, 3 functions, 6 value types\n"},
+      {{"valid.json", "--manifest-dir=" + kData},
+       "/nonexistent",
+       "valid.json: 3 modules, 3 functions, 6 value types\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = check(c.args, c.env);
+    EXPECT_EQ(r.code, 0) << c.args.back() << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(CheckCli, ReportsTheLoadersMessage) {
+  Outcome r = check({"--manifest-dir", kData, "null.json"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "error: error parsing file 'null.json': invalid type: null, expected struct Root at "
+            "line 1 column 4\n");
+
+  r = check({"--manifest-dir", kData, "nope.json"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err,
+            "error: error reading file 'nope.json': No such file or directory (os error 2)\n");
+
+  r = check({kData});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "error: error parsing file '" + kData + "': Is a directory (os error 21)\n");
+}
+
+TEST(CheckCli, RelativePathWithoutManifestDirIsAPanic) {
+  Outcome r = check({"valid.json"});
+  EXPECT_EQ(r.code, 101);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("CARGO_MANIFEST_DIR environment variable is required to be set: "
+                       "environment variable not found"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(CheckCli, UsageErrors) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"a.json", "b.json"}, {"a.json", "--manifest-dir"}}) {
+    Outcome r = check(args);
+    EXPECT_EQ(r.code, 2) << (args.empty() ? "(no arguments)" : args.back());
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("hostgen check [--manifest-dir DIR] PATH"), std::string::npos) << r.err;
+  }
+  Outcome help = check({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("hostgen check [--manifest-dir DIR] PATH"), std::string::npos);
+}
+
+// A description of 100,000 functions, made by the committed generator.
+TEST(CheckCli, LargeDescriptionChecksQuickly) {
+  TempDir dir;
+  const std::string path = (dir.path() / "big.json").string();
+  Outcome gen = run_program(
+      "/usr/bin/env", {"python3", std::string(HOSTGEN_SOURCE_DIR) + "/tools/gen_description.py",
+                       "--functions", "100000", "--out", path});
+  ASSERT_EQ(gen.code, 0) << gen.err;
+
+  auto start = std::chrono::steady_clock::now();
+  Outcome r = check({path});
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind(path + ": 34 modules, 100000 functions, ", 0), 0u) << r.out;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || HOSTGEN_HAS_SANITIZER
+  const double budget = 5.0;  // instrumented builds are several times slower
+#else
+  const double budget = 1.0;
+#endif
+  EXPECT_LT(seconds, budget);
+}
+
+}  // namespace
+}  // namespace hostgen
