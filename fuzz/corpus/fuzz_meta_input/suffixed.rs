@@ -1,0 +1,1 @@
+ledger_protocol_version: 0x15u32, pre_release_version: 1_000 ,

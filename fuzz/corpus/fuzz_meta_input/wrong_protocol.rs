@@ -1,0 +1,1 @@
+ledger_protocol_version: 22, pre_release_version: 0,

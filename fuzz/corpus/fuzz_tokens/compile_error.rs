@@ -1,0 +1,1 @@
+::core::compile_error!{"message"}

@@ -1,0 +1,182 @@
+// The description reader over arbitrary bytes.
+//
+// Invariants: every input is either accepted or rejected with a message that
+// ends in " at line L column C"; an accepted document, written back out by
+// the small writer below (in object form and in array form) and read again,
+// gives equal records, and every function read from a file has a position.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "description.h"
+#include "fuzz_support.h"
+
+namespace {
+
+using namespace hostgen;
+
+void write_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (char ch : s) {
+    auto b = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out.push_back('\\');
+      out.push_back(ch);
+    } else if (b < 0x20) {
+      out += "\\u00";
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  out.push_back('"');
+}
+
+template <class T>
+void write_optional(std::string& out, const std::optional<T>& v) {
+  if (!v) {
+    out += "null";
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    write_string(out, *v);
+  } else {
+    out += std::to_string(*v);
+  }
+}
+
+// Writes the records back as JSON. `arrays` picks the array form of every
+// record (all fields, in declaration order) instead of the object form.
+std::string write_root(const Root& root, bool arrays) {
+  std::string out;
+  auto open = [&] { out.push_back(arrays ? '[' : '{'); };
+  auto close = [&] { out.push_back(arrays ? ']' : '}'); };
+  auto key = [&](std::string_view k, bool first) {
+    if (!first) out.push_back(',');
+    if (!arrays) {
+      write_string(out, k);
+      out.push_back(':');
+    }
+  };
+  open();
+  key("modules", true);
+  out.push_back('[');
+  for (std::size_t m = 0; m < root.modules.size(); ++m) {
+    const Module& mod = root.modules[m];
+    if (m) out.push_back(',');
+    open();
+    key("name", true), write_string(out, mod.name);
+    key("export", false), write_string(out, mod.export_);
+    key("functions", false);
+    out.push_back('[');
+    for (std::size_t f = 0; f < mod.functions.size(); ++f) {
+      const Function& fn = mod.functions[f];
+      if (f) out.push_back(',');
+      // Spread functions over lines so that positions are not all equal.
+      out.push_back('\n');
+      open();
+      key("export", true), write_string(out, fn.export_);
+      key("name", false), write_string(out, fn.name);
+      key("args", false);
+      out.push_back('[');
+      for (std::size_t a = 0; a < fn.args.size(); ++a) {
+        if (a) out.push_back(',');
+        open();
+        key("name", true), write_string(out, fn.args[a].name);
+        key("type", false), write_string(out, fn.args[a].type);
+        close();
+      }
+      out.push_back(']');
+      key("return", false), write_string(out, fn.return_);
+      // The object form leaves absent optionals out; the array form must
+      // give every field.
+      if (arrays || fn.docs) key("docs", false), write_optional(out, fn.docs);
+      if (arrays || fn.min_supported_protocol) {
+        key("min_supported_protocol", false), write_optional(out, fn.min_supported_protocol);
+      }
+      if (arrays || fn.max_supported_protocol) {
+        key("max_supported_protocol", false), write_optional(out, fn.max_supported_protocol);
+      }
+      close();
+    }
+    out.push_back(']');
+    close();
+  }
+  out.push_back(']');
+  close();
+  return out;
+}
+
+bool same_records(const Root& a, const Root& b) {
+  if (a.modules.size() != b.modules.size()) return false;
+  for (std::size_t m = 0; m < a.modules.size(); ++m) {
+    const Module& x = a.modules[m];
+    const Module& y = b.modules[m];
+    if (x.name != y.name || x.export_ != y.export_ || x.functions.size() != y.functions.size()) {
+      return false;
+    }
+    for (std::size_t f = 0; f < x.functions.size(); ++f) {
+      const Function& p = x.functions[f];
+      const Function& q = y.functions[f];
+      if (p.export_ != q.export_ || p.name != q.name || p.return_ != q.return_ ||
+          p.docs != q.docs || p.min_supported_protocol != q.min_supported_protocol ||
+          p.max_supported_protocol != q.max_supported_protocol || p.args.size() != q.args.size()) {
+        return false;
+      }
+      for (std::size_t i = 0; i < p.args.size(); ++i) {
+        if (p.args[i].name != q.args[i].name || p.args[i].type != q.args[i].type) return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool has_position_suffix(std::string_view message) {
+  // "... at line L column C"
+  std::size_t at = message.rfind(" at line ");
+  if (at == std::string_view::npos || at == 0) return false;
+  std::string_view rest = message.substr(at + 9);
+  std::size_t i = 0;
+  auto digits = [&] {
+    std::size_t start = i;
+    while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9') ++i;
+    return i > start;
+  };
+  if (!digits()) return false;
+  if (rest.substr(i, 8) != " column ") return false;
+  i += 8;
+  return digits() && i == rest.size();
+}
+
+void check_positions(const Root& root) {
+  for (const Module& m : root.modules) {
+    for (const Function& f : m.functions) {
+      fuzz::check(f.line >= 1 && f.column >= 1, "function read without a position");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  ParseOutcome first = parse_description(text);
+  if (!first.root) {
+    fuzz::check(has_position_suffix(first.error), "rejection without a positioned message",
+                first.error);
+    return 0;
+  }
+  fuzz::check(first.error.empty(), "accepted document with an error message", first.error);
+  check_positions(*first.root);
+  for (bool arrays : {false, true}) {
+    std::string written = write_root(*first.root, arrays);
+    ParseOutcome again = parse_description(written);
+    fuzz::check(again.root.has_value(), "rewritten document rejected",
+                again.error + "\nwritten:\n" + written);
+    fuzz::check(same_records(*first.root, *again.root), "rewritten document reads differently",
+                written);
+    check_positions(*again.root);
+  }
+  return 0;
+}

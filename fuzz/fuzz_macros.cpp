@@ -1,0 +1,98 @@
+// Every macro expanded over arbitrary bytes as the description file.
+//
+// The bytes are written to a file once per input (under $TMPDIR, /dev/shm
+// when available) and each macro is called with its absolute path. Allowed
+// outcomes: a token stream that prints and lexes back, whose compile errors
+// all carry a message; or a Panic with a message (names that are no valid
+// identifiers). A description the reader rejects must give the loader's
+// "error parsing file" compile error from every file-driven macro.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "description.h"
+#include "error.h"
+#include "fuzz_support.h"
+#include "macros.h"
+
+namespace {
+
+using namespace hostgen;
+
+const std::string& description_path() {
+  static const std::string path = [] {
+    std::string dir = "/dev/shm";
+    if (::access(dir.c_str(), W_OK) != 0) {
+      const char* tmp = std::getenv("TMPDIR");
+      dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    }
+    std::string p = dir + "/hostgen-fuzz-" + std::to_string(::getpid()) + ".json";
+    // Removed when the fuzzer exits normally.
+    std::atexit([] { ::unlink(description_path().c_str()); });
+    return p;
+  }();
+  return path;
+}
+
+void write_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) fuzz::fail("cannot create the description file", path);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n <= 0) fuzz::fail("cannot write the description file", path);
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& path = description_path();
+  write_file(path, data, size);
+  bool readable = parse_description(std::string_view(reinterpret_cast<const char*>(data), size))
+                      .root.has_value();
+
+  TokenStream input;
+  input.push(Literal::string(path, Span{3}));
+  for (std::uint32_t id = 0; id < kMacroCount; ++id) {
+    auto macro = static_cast<MacroId>(id);
+    TokenStream out;
+    try {
+      out = expand(macro, input);
+    } catch (const Panic& p) {
+      fuzz::check(std::strlen(p.what()) > 0, "panic without a message");
+      continue;
+    }
+    // The fixed families repeat on every input: print each new tree once.
+    static fuzz::PrintBackCache printed;
+    printed.check(out);
+    std::vector<fuzz::CompileError> errors;
+    fuzz::find_compile_errors(out, errors);
+    for (const auto& e : errors) {
+      fuzz::check(!e.message.empty(), "compile error without a message", macro_name(macro));
+    }
+    if (macro == MacroId::generate_env_meta_consts) {
+      fuzz::check(!errors.empty(), "metadata macro accepted a path literal");
+      continue;
+    }
+    if (!readable) {
+      const std::string prefix = "error parsing file '" + path + "': ";
+      bool found = false;
+      for (const auto& e : errors) {
+        if (e.message.compare(0, prefix.size(), prefix) == 0) {
+          fuzz::check(e.span == Span{3}, "loader error not at the path literal");
+          found = true;
+        }
+      }
+      fuzz::check(found, "rejected description without the loader's error", macro_name(macro));
+    }
+  }
+  return 0;
+}

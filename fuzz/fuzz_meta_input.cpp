@@ -1,0 +1,53 @@
+// The input parser of the metadata-constants macro over lexed bytes.
+//
+// Invariants: every lexable input gives a value, a GeneratorError with a
+// message, or a Panic with a message, never another exception; a value has
+// the supported protocol in its upper half, and renders to tokens that print
+// and lex back; an error renders to one compile-error invocation carrying
+// the message.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "error.h"
+#include "fuzz_support.h"
+#include "macros.h"
+#include "meta_consts.h"
+
+using namespace hostgen;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  LexResult lexed = lex(text, LexOptions{true});
+  if (!lexed.tokens) return 0;
+  const TokenStream& input = *lexed.tokens;
+  try {
+    Result<MetaInput> parsed = MetaInput::parse(input);
+    if (parsed) {
+      std::uint64_t v = parsed.value().interface_version;
+      fuzz::check(v >> 32 == kSupportedProtocolVersion, "accepted an unsupported protocol", text);
+      TokenStream out;
+      MetaConstsOutput(parsed.value()).render(out);
+      fuzz::check(!out.empty(), "rendered nothing");
+      fuzz::check_prints_back(out);
+    } else {
+      const GeneratorError& e = parsed.error();
+      fuzz::check(!e.message.empty(), "parse error without a message", text);
+      TokenStream rendered = e.to_compile_error();
+      std::vector<fuzz::CompileError> found;
+      fuzz::find_compile_errors(rendered, found);
+      fuzz::check(found.size() == 1 && found[0].message == e.message,
+                  "error does not render as its compile error", text);
+      fuzz::check_prints_back(rendered);
+    }
+    // The macro entry point must agree with the parser.
+    TokenStream expanded = expand(MacroId::generate_env_meta_consts, input);
+    std::vector<fuzz::CompileError> errors;
+    fuzz::find_compile_errors(expanded, errors);
+    fuzz::check(errors.empty() == parsed.ok(), "macro and parser disagree", text);
+  } catch (const Panic& p) {
+    fuzz::check(std::strlen(p.what()) > 0, "panic without a message", text);
+  }
+  return 0;
+}
