@@ -272,7 +272,11 @@ class Lexer {
     if (is_ascii_digit(c)) return number(start);
     if (is_punct_char(c)) {
       ++i_;
-      Spacing sp = (i_ < s_.size() && is_punct_char(s_[i_])) ? Spacing::Joint : Spacing::Alone;
+      // A comment right after the character separates it from what follows,
+      // as white space does.
+      bool comment_next = peek() == '/' && (peek(1) == '/' || peek(1) == '*');
+      Spacing sp = (i_ < s_.size() && is_punct_char(s_[i_]) && !comment_next) ? Spacing::Joint
+                                                                                : Spacing::Alone;
       out().push(Punct(c, sp, span_at(start)));
       return true;
     }
