@@ -1,6 +1,8 @@
 // Emission of the expression types: one enum per catalogue type, whose
 // variants are its forms, then one `Emit` implementation per type that walks
 // such a tree through the invoking package's function emitter.
+#include "synth_wasm_expr_type/emit.h"
+
 #include <set>
 #include <string>
 #include <utility>
@@ -206,19 +208,23 @@ void emit_impl(TokenStream& out, const std::string& type, const std::vector<Func
 
 }  // namespace
 
-Result<TokenStream> generate(PathLiteral literal) {
-  Result<Root> root = load_env_file(std::move(literal));
-  if (!root) return std::move(root).error();
-  const Catalogue cat = build_catalogue(std::move(root).value());
-
+TokenStream emit_expr_types(const Catalogue& catalogue) {
   TokenStream out;
   emit<R"(
     use arbitrary::Arbitrary;
     use kelvara_env_common::{StorageType, xdr::ScError, Void, Bool, U32Val, I32Val, Error, Symbol};
   )">(out);
-  for (const auto& [type, forms] : cat.forms) emit_enum(out, type, forms);
-  for (const auto& [type, forms] : cat.forms) emit_impl(out, type, forms, cat.subtype_form_names);
+  for (const auto& [type, forms] : catalogue.forms) emit_enum(out, type, forms);
+  for (const auto& [type, forms] : catalogue.forms) {
+    emit_impl(out, type, forms, catalogue.subtype_form_names);
+  }
   return out;
+}
+
+Result<TokenStream> generate(PathLiteral literal) {
+  Result<Root> root = load_env_file(std::move(literal));
+  if (!root) return std::move(root).error();
+  return emit_expr_types(build_catalogue(std::move(root).value()));
 }
 
 }  // namespace hostgen::synth_wasm_expr_type

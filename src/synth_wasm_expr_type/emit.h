@@ -1,0 +1,15 @@
+// Emission of the expression types from a built catalogue.
+#pragma once
+
+#include "synth_wasm_expr_type/catalogue.h"
+#include "tokens/token.h"
+
+namespace hostgen::synth_wasm_expr_type {
+
+// The whole expansion for a catalogue: the two use-declarations, every
+// type's `Expr*` enum in key order, then every type's `crate::Emit`
+// implementation in the same order. Panics when a name from the description
+// is not an identifier.
+TokenStream emit_expr_types(const Catalogue& catalogue);
+
+}  // namespace hostgen::synth_wasm_expr_type
