@@ -571,6 +571,36 @@ TEST(ExprEmit, HostFunctionsNamedLikeMadeForms) {
   )"));
 }
 
+TEST(ExprEmit, SubtypeNamedHostFunctionWithoutArgumentsStillEmits) {
+  // The "(x)" emit arm does not fit a field-less variant, so the invoking
+  // package's compiler rejects it; the generator itself must not fail or
+  // read a missing argument.
+  Expansion e = expand_json(
+      one_module(R"({"export": "_", "name": "sub_Void", "args": [], "return": "U32Val"})"));
+  EXPECT_TRUE(tokens_match(e.item("impl ExprU32Val"), R"(
+    impl crate::Emit for ExprU32Val {
+      fn emit(&self, _func_emitter: &mut crate::FuncEmitter) -> crate::Operand {
+        match self {
+          ExprU32Val::sub_Void(x) => x.emit(_func_emitter),
+          ExprU32Val::existing_or_sub_expr(index, x) => {
+            _func_emitter.maybe_choose_local("U32Val", *index)
+              .map(|x| x.into())
+              .unwrap_or_else(|| x.emit(_func_emitter))
+          }
+          ExprU32Val::U32Val_const(x) => { U32Val::from(x.clone()).into() }
+        }
+      }
+      fn num_locals(&self) -> u32 {
+        match self {
+          ExprU32Val::sub_Void() => { 0 }
+          ExprU32Val::existing_or_sub_expr(index, x) => { x.num_locals() }
+          ExprU32Val::U32Val_const(_) => { 0 }
+        }
+      }
+    }
+  )"));
+}
+
 TEST(ExprEmit, FormsKeepOneOrderAcrossVariantsAndArms) {
   // Two modules; the later module's function comes after the earlier one's
   // whatever the names, and a name repeated across modules stays twice.
