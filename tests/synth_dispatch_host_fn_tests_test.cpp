@@ -722,6 +722,15 @@ TEST(DispatchMacro, SectionsInOrderEachLoadingTheFile) {
     expected.append(std::move(section).value());
   }
   EXPECT_EQ(out, expected);
+  // Nothing of the output points at the literal: names from the description
+  // carry the call site like everything else.
+  std::function<void(const TokenStream&)> all_at_call_site = [&](const TokenStream& s) {
+    for (const TokenTree& t : s) {
+      ASSERT_EQ(t.span(), Span::call_site()) << print_compact(s);
+      if (t.is_group()) all_at_call_site(t.group().stream());
+    }
+  };
+  all_at_call_site(out);
   EXPECT_EQ(names_of(out), (std::vector<std::string>{
                                "wasm_module_calling_take",
                                "dispatch_with_wrong_arg_type_take",
@@ -751,7 +760,6 @@ TEST(DispatchMacro, MissingFileGivesThreeCompileErrors) {
 TEST(DispatchExample, ExpandsWithABuilderForEveryTestedFunction) {
   const std::filesystem::path example =
       std::filesystem::path(HOSTGEN_SOURCE_DIR) / "examples" / "env.json";
-  if (!std::filesystem::exists(example)) GTEST_SKIP() << "no examples/env.json yet";
   auto root = load_env_file(literal_for(example.string()));
   ASSERT_TRUE(root.ok()) << root.error().message;
 
