@@ -59,6 +59,10 @@ VALUE_TYPES = [
 ]
 
 
+# Argument counts, each as often as it is common.
+ARG_COUNT_POOL = [0] * 2 + [1] * 6 + [2] * 6 + [3] * 4 + [4] * 2 + [5, 6]
+
+
 def export_name(position):
     """Export name of the function at `position` (from 0) of a module."""
     n = len(ALPHABET)
@@ -84,21 +88,21 @@ def module_name(index):
     return base if index < len(MODULE_NAMES) else f"{base}_{index // len(MODULE_NAMES)}"
 
 
-def make_function(rng, module, position, types, weights):
+def make_function(rng, module, position, type_pool):
     verb = rng.choice(VERBS)
     noun = rng.choice(NOUNS)
     name = f"{module}_{verb}_{noun}_{position}"
-    arg_count = rng.choices([0, 1, 2, 3, 4, 5, 6], weights=[2, 6, 6, 4, 2, 1, 1])[0]
+    arg_count = rng.choice(ARG_COUNT_POOL)
     names = rng.sample(ARG_NAMES, arg_count)
     args = []
     for n in names:
-        t = rng.choices(types, weights)[0]
+        t = rng.choice(type_pool)
         args.append({"name": n, "type": "Val" if t == "Void" else t})
     fn = {
         "export": export_name(position),
         "name": name,
         "args": args,
-        "return": rng.choices(types, weights)[0],
+        "return": rng.choice(type_pool),
     }
     roll = rng.random()
     if roll < 0.4:
@@ -124,8 +128,8 @@ def generate(functions, modules, seed):
             f"{functions} functions do not fit in {modules} modules of at most "
             f"{MAX_FUNCTIONS_PER_MODULE}")
     rng = random.Random(seed)
-    types = [t for t, _ in VALUE_TYPES]
-    weights = [w for _, w in VALUE_TYPES]
+    # Each type as often as its weight: a uniform choice is a weighted one.
+    type_pool = [t for t, w in VALUE_TYPES for _ in range(w)]
     base, extra = divmod(functions, modules)
     result = []
     for m in range(modules):
@@ -134,9 +138,45 @@ def generate(functions, modules, seed):
         result.append({
             "name": name,
             "export": module_export(m),
-            "functions": [make_function(rng, name, i, types, weights) for i in range(count)],
+            "functions": [make_function(rng, name, i, type_pool) for i in range(count)],
         })
     return {"modules": result}
+
+
+def write(doc, out):
+    """Writes `doc` laid out as people write descriptions: one member per
+    line, each argument on a line of its own. (json.dumps with an indent is
+    several times slower for large documents.)"""
+    text = json.encoder.encode_basestring_ascii
+
+    def value(v):
+        if isinstance(v, str):
+            return text(v)
+        if isinstance(v, int):
+            return str(v)
+        return json.dumps(v)
+
+    out.write('{\n  "modules": [')
+    for m, module in enumerate(doc["modules"]):
+        out.write(",\n" if m else "\n")
+        out.write(f'    {{\n      "name": {text(module["name"])},\n'
+                  f'      "export": {text(module["export"])},\n      "functions": [')
+        for f, fn in enumerate(module["functions"]):
+            out.write(",\n" if f else "\n")
+            lines = []
+            for key, v in fn.items():
+                if key != "args":
+                    lines.append(f"          {text(key)}: {value(v)}")
+                elif v:
+                    inner = ",\n".join(
+                        f'            {{"name": {text(a["name"])}, "type": {text(a["type"])}}}'
+                        for a in v)
+                    lines.append(f'          "args": [\n{inner}\n          ]')
+                else:
+                    lines.append('          "args": []')
+            out.write("        {\n" + ",\n".join(lines) + "\n        }")
+        out.write("\n      ]\n    }" if module["functions"] else "]\n    }")
+    out.write("\n  ]\n}\n" if doc["modules"] else "]\n}\n")
 
 
 def main(argv):
@@ -152,12 +192,11 @@ def main(argv):
         doc = generate(args.functions, args.modules, args.seed)
     except ValueError as e:
         parser.error(str(e))
-    text = json.dumps(doc, indent=2) + "\n"
     if args.out:
         with open(args.out, "w", encoding="utf-8") as f:
-            f.write(text)
+            write(doc, f)
     else:
-        sys.stdout.write(text)
+        write(doc, sys.stdout)
     return 0
 
 
