@@ -241,7 +241,11 @@ class Printer {
         bool glue_punct = t.is_punct() && (t.punct().ch() == ',' || t.punct().ch() == ';' ||
                                            t.punct().ch() == '.' || t.punct().ch() == ')' ||
                                            t.punct().ch() == '=' || t.punct().ch() == '?');
-        if (pretty_ && line_break_pending && !glue_else && !glue_punct) {
+        // A Joint punct must stay glued to the punct after it (`;/` is `;`
+        // Joint then `/`): no line break there.
+        bool glue_joint =
+            prev->is_punct() && prev->punct().spacing() == Spacing::Joint && t.is_punct();
+        if (pretty_ && line_break_pending && !glue_else && !glue_punct && !glue_joint) {
           if (blank_pending) {
             blank_line();
           } else {
