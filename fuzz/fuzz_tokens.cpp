@@ -54,6 +54,17 @@ void check_integer_round_trip(std::uint64_t v, std::string_view suffix) {
               text);
 }
 
+// The suffixes an integer literal may carry. The lexer also accepts other
+// words after the digits (`00b` is `00` with suffix `b`); those are refused
+// by the compiler later and have no canonical encoding to round-trip.
+bool is_integer_suffix(std::string_view s) {
+  for (std::string_view k : {"", "u8", "u16", "u32", "u64", "u128", "usize", "i8", "i16", "i32",
+                             "i64", "i128", "isize"}) {
+    if (s == k) return true;
+  }
+  return false;
+}
+
 void check_literal(const Literal& lit) {
   const std::string& text = lit.text();
   LiteralKind kind = literal_kind(text);
@@ -67,9 +78,9 @@ void check_literal(const Literal& lit) {
   // integer_value is only asked about integer literals; other kinds must
   // merely not crash it.
   if (kind == LiteralKind::Integer) {
-    if (n.value) {
+    if (n.value && is_integer_suffix(n.suffix)) {
       check_integer_round_trip(*n.value, n.suffix);
-    } else {
+    } else if (!n.value) {
       fuzz::check(!n.error.empty(), "integer literal without value or error", text);
     }
   }
