@@ -37,7 +37,9 @@ struct CompileErrorSite {
   Span span;
 };
 
-// Finds the `::core::compile_error!{"..."}` invocations of an expansion.
+// Finds the `::core::compile_error!{"..."}` invocations of an expansion. The
+// engine puts them only at the top level (in place of a generator's output),
+// so nested groups are not searched.
 void find_compile_errors(const TokenStream& s, std::vector<CompileErrorSite>& out) {
   const auto is_p = [&](std::size_t i, char c) {
     return i < s.size() && s[i].is_punct() && s[i].punct().ch() == c;
@@ -57,7 +59,6 @@ void find_compile_errors(const TokenStream& s, std::vector<CompileErrorSite>& ou
         continue;
       }
     }
-    if (s[i].is_group()) find_compile_errors(s[i].group().stream(), out);
   }
 }
 

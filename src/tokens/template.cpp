@@ -55,11 +55,11 @@ void CompiledTemplate::flatten(const TokenStream& s) {
     const TokenTree& t = s[i];
     if (t.is_punct() && t.punct().ch() == '#' && i + 1 < s.size() && s[i + 1].is_ident() &&
         !s[i + 1].ident().is_raw()) {
-      const std::string& name = s[i + 1].ident().text();
+      std::string_view name = s[i + 1].ident().text();
       std::uint32_t index = 0;
       while (index < names_.size() && names_[index] != name) ++index;
       if (index == names_.size()) {
-        names_.push_back(name);
+        names_.emplace_back(name);
         uses_.push_back(0);
       }
       // The punct before a hole was lexed as Joint with the `#`.
@@ -79,13 +79,20 @@ void CompiledTemplate::flatten(const TokenStream& s) {
     if (t.is_group()) {
       Node open{Node::Op::Open};
       open.delimiter = t.group().delimiter();
+      open.children = static_cast<std::uint32_t>(t.group().stream().size());
       nodes_.push_back(std::move(open));
       flatten(t.group().stream());
       nodes_.push_back(Node{Node::Op::Close});
       continue;
     }
     Node n{Node::Op::Token};
-    n.token = t;
+    if (t.is_ident()) {
+      n.token = Ident::unchecked(pool_.pin(t.ident().text()), t.ident().is_raw(), t.span());
+    } else if (t.is_literal()) {
+      n.token = Literal::from_source(pool_.pin(t.literal().text()), t.span());
+    } else {
+      n.token = t;
+    }
     nodes_.push_back(std::move(n));
   }
 }
@@ -120,6 +127,7 @@ void CompiledTemplate::expand(TokenStream& out, std::initializer_list<Hole> hole
     Delimiter delimiter;
   };
   std::vector<Open> stack;
+  stack.reserve(8);
   TokenStream* cur = &out;
   for (const Node& n : nodes_) {
     switch (n.op) {
@@ -132,6 +140,7 @@ void CompiledTemplate::expand(TokenStream& out, std::initializer_list<Hole> hole
       case Node::Op::Open:
         stack.push_back(Open{TokenStream(), n.delimiter});
         cur = &stack.back().stream;
+        cur->reserve(n.children);
         break;
       case Node::Op::Close: {
         Open done = std::move(stack.back());

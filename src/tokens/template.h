@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "tokens/text.h"
 #include "tokens/token.h"
 
 namespace hostgen {
@@ -82,11 +83,13 @@ class CompiledTemplate {
     Delimiter delimiter = Delimiter::None;  // Open
     std::uint32_t hole = 0;                 // Hole: index into names_
     std::uint32_t use = 0;                  // Hole: which use of that hole this is
+    std::uint32_t children = 0;             // Open: direct children in the template
     TokenTree token = Punct('#');           // Token
   };
   void flatten(const TokenStream& s);
 
   std::string text_;
+  TextPool pool_;  // the texts of the template's tokens, copied without counting
   std::vector<Node> nodes_;
   std::vector<std::string> names_;
   std::vector<std::uint32_t> uses_;  // per hole

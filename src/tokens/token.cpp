@@ -10,7 +10,7 @@ Ident Ident::make(std::string_view text, Span span) {
   if (!is_valid_ident(text)) {
     throw Panic("`" + rust_debug_string(text) + "` is not a valid identifier");
   }
-  return Ident(std::string(text), false, span);
+  return Ident(SharedText(text), false, span);
 }
 
 Ident Ident::make_raw(std::string_view text, Span span) {
@@ -18,26 +18,26 @@ Ident Ident::make_raw(std::string_view text, Span span) {
     throw Panic("`" + rust_debug_string(text) + "` is not a valid identifier");
   }
   if (!can_be_raw(text)) throw Panic("`" + std::string(text) + "` cannot be a raw identifier");
-  return Ident(std::string(text), true, span);
+  return Ident(SharedText(text), true, span);
 }
 
 Literal Literal::string(std::string_view value, Span span) {
-  return Literal(encode_string(value), span);
+  return Literal(SharedText(encode_string(value)), span);
 }
 Literal Literal::byte_string(std::string_view bytes, Span span) {
-  return Literal(encode_byte_string(bytes), span);
+  return Literal(SharedText(encode_byte_string(bytes)), span);
 }
 Literal Literal::u32_suffixed(std::uint32_t v, Span span) {
-  return Literal(encode_integer(v, "u32"), span);
+  return Literal(SharedText(encode_integer(v, "u32")), span);
 }
 Literal Literal::u64_suffixed(std::uint64_t v, Span span) {
-  return Literal(encode_integer(v, "u64"), span);
+  return Literal(SharedText(encode_integer(v, "u64")), span);
 }
 Literal Literal::usize_suffixed(std::uint64_t v, Span span) {
-  return Literal(encode_integer(v, "usize"), span);
+  return Literal(SharedText(encode_integer(v, "usize")), span);
 }
 Literal Literal::unsuffixed(std::uint64_t v, Span span) {
-  return Literal(encode_integer(v), span);
+  return Literal(SharedText(encode_integer(v)), span);
 }
 
 void TokenStream::push(TokenTree tree) {

@@ -6,11 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "tokens/text.h"
 
 namespace hostgen {
 
@@ -32,24 +35,28 @@ class Ident {
   static Ident make(std::string_view text, Span span = {});
   static Ident make_raw(std::string_view text, Span span = {});
   // For texts already known to be valid (lexer output, fixed names).
-  static Ident unchecked(std::string text, bool raw = false, Span span = {}) {
+  static Ident unchecked(std::string_view text, bool raw = false, Span span = {}) {
+    return Ident(SharedText(text), raw, span);
+  }
+  static Ident unchecked(SharedText text, bool raw = false, Span span = {}) {
     return Ident(std::move(text), raw, span);
   }
 
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return text_.str(); }
+  const SharedText& shared_text() const { return text_; }
   bool is_raw() const { return raw_; }
   Span span() const { return span_; }
   void set_span(Span s) { span_ = s; }
 
   friend bool operator==(const Ident& a, const Ident& b) {
-    return a.raw_ == b.raw_ && a.text_ == b.text_;
+    return a.raw_ == b.raw_ && a.text() == b.text();
   }
 
  private:
-  Ident(std::string text, bool raw, Span span) : text_(std::move(text)), raw_(raw), span_(span) {}
-  std::string text_;
-  bool raw_ = false;
+  Ident(SharedText text, bool raw, Span span) : text_(std::move(text)), span_(span), raw_(raw) {}
+  SharedText text_;
   Span span_;
+  bool raw_ = false;
 };
 
 // One punctuation character; Joint when the next token is a punctuation
@@ -85,19 +92,23 @@ class Literal {
   static Literal usize_suffixed(std::uint64_t v, Span span = {});
   static Literal unsuffixed(std::uint64_t v, Span span = {});
   // Source text taken as is (lexer output).
-  static Literal from_source(std::string text, Span span = {}) {
+  static Literal from_source(std::string_view text, Span span = {}) {
+    return Literal(SharedText(text), span);
+  }
+  static Literal from_source(SharedText text, Span span = {}) {
     return Literal(std::move(text), span);
   }
 
-  const std::string& text() const { return text_; }
+  const std::string& text() const { return text_.str(); }
+  const SharedText& shared_text() const { return text_; }
   Span span() const { return span_; }
   void set_span(Span s) { span_ = s; }
 
-  friend bool operator==(const Literal& a, const Literal& b) { return a.text_ == b.text_; }
+  friend bool operator==(const Literal& a, const Literal& b) { return a.text() == b.text(); }
 
  private:
-  Literal(std::string text, Span span) : text_(std::move(text)), span_(span) {}
-  std::string text_;
+  Literal(SharedText text, Span span) : text_(std::move(text)), span_(span) {}
+  SharedText text_;
   Span span_;
 };
 
@@ -138,25 +149,31 @@ class TokenStream {
   std::vector<TokenTree> trees_;
 };
 
-// A delimited (or None-delimited) nested stream.
+// A delimited (or None-delimited) nested stream. The stream lives on the
+// heap so that a group is as small as the other token kinds; copies are deep.
 class Group {
  public:
   inline Group(Delimiter delimiter, TokenStream stream, Span span = {});
+  inline Group(const Group& other);
+  Group(Group&&) noexcept = default;
+  inline Group& operator=(const Group& other);
+  Group& operator=(Group&&) noexcept = default;
+  ~Group() = default;
 
   Delimiter delimiter() const { return delimiter_; }
-  const TokenStream& stream() const { return stream_; }
-  TokenStream& stream() { return stream_; }
+  const TokenStream& stream() const { return *stream_; }
+  TokenStream& stream() { return *stream_; }
   Span span() const { return span_; }
   void set_span(Span s) { span_ = s; }
 
   friend bool operator==(const Group& a, const Group& b) {
-    return a.delimiter_ == b.delimiter_ && a.stream_ == b.stream_;
+    return a.delimiter_ == b.delimiter_ && *a.stream_ == *b.stream_;
   }
 
  private:
-  Delimiter delimiter_;
-  TokenStream stream_;
+  std::unique_ptr<TokenStream> stream_;
   Span span_;
+  Delimiter delimiter_;
 };
 
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
@@ -194,9 +211,25 @@ class TokenTree {
   std::variant<Ident, Punct, Literal, Group> v_;
 };
 
+static_assert(sizeof(TokenTree) <= 24, "token trees stay small: streams hold millions");
+
 // These inline members need the complete TokenTree.
 inline Group::Group(Delimiter delimiter, TokenStream stream, Span span)
-    : delimiter_(delimiter), stream_(std::move(stream)), span_(span) {}
+    : stream_(std::make_unique<TokenStream>(std::move(stream))),
+      span_(span),
+      delimiter_(delimiter) {}
+inline Group::Group(const Group& other)
+    : stream_(std::make_unique<TokenStream>(*other.stream_)),
+      span_(other.span_),
+      delimiter_(other.delimiter_) {}
+inline Group& Group::operator=(const Group& other) {
+  if (this != &other) {
+    stream_ = std::make_unique<TokenStream>(*other.stream_);
+    span_ = other.span_;
+    delimiter_ = other.delimiter_;
+  }
+  return *this;
+}
 inline void TokenStream::reserve(std::size_t n) {
   trees_.reserve(n);
 }
