@@ -1,0 +1,82 @@
+// Helpers shared by the comparison benchmarks that bench/run.sh runs.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "description.h"
+#include "tokens/token.h"
+
+namespace hostgen::bench {
+
+// The whole content of a file; exits when it cannot be read, since a
+// benchmark over a missing description would measure nothing.
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::exit(2);
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Functions in a description, counted by the engine's own loader.
+inline std::size_t count_functions(const std::string& json) {
+  ParseOutcome parsed = parse_description(json);
+  if (!parsed.root) {
+    std::fprintf(stderr, "not a description: %s\n", parsed.error.c_str());
+    std::exit(2);
+  }
+  std::size_t n = 0;
+  for (const Module& m : parsed.root->modules) n += m.functions.size();
+  return n;
+}
+
+// Token trees at every depth (a group counts once, plus what it holds).
+inline std::size_t count_tokens(const TokenStream& s) {
+  std::size_t n = 0;
+  std::vector<const TokenStream*> todo{&s};
+  while (!todo.empty()) {
+    const TokenStream* t = todo.back();
+    todo.pop_back();
+    n += t->size();
+    for (const TokenTree& tree : *t) {
+      if (tree.is_group()) todo.push_back(&tree.group().stream());
+    }
+  }
+  return n;
+}
+
+// Splits the command line into benchmark flags (left in argv for
+// benchmark::Initialize) and description files (returned).
+inline std::vector<std::string> take_files(int& argc, char** argv) {
+  std::vector<std::string> files;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--", 0) == 0) {
+      argv[kept++] = argv[i];
+    } else {
+      files.push_back(a);
+    }
+  }
+  argc = kept;
+  return files;
+}
+
+// Large inputs run once per repetition set: one iteration already takes
+// seconds and varies little.
+inline int repetitions_for(std::size_t input_bytes) {
+  return input_bytes > (16u << 20) ? 1 : 3;
+}
+
+}  // namespace hostgen::bench

@@ -1,0 +1,137 @@
+// The description reader against the JSON readers a C++ developer would pick,
+// on the same documents in memory:
+//   reader/hostgen/N        the engine's pull reader plus record mapping
+//                           (all of load_env_file but opening the file)
+//   reader/nlohmann_dom/N   nlohmann::json::parse into its DOM
+//   reader/nlohmann_sax/N   nlohmann::json::sax_parse with a handler that
+//                           keeps nothing (its parser alone)
+//   reader/simdjson_dom/N   simdjson's DOM parser, reused across iterations
+//                           (its fastest use), on a padded copy made once
+// N is the number of functions. The peers only parse; the engine also builds
+// every record, so the comparison is in the peers' favour.
+//
+// Usage: hostgen_bench_readers [benchmark flags] DESCRIPTION.json...
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "description.h"
+
+namespace {
+
+using hostgen::bench::count_functions;
+using hostgen::bench::read_file;
+
+// Accepts every event and keeps nothing.
+struct NullSax {
+  std::size_t events = 0;
+  bool null() { return ++events, true; }
+  bool boolean(bool) { return ++events, true; }
+  bool number_integer(nlohmann::json::number_integer_t) { return ++events, true; }
+  bool number_unsigned(nlohmann::json::number_unsigned_t) { return ++events, true; }
+  bool number_float(nlohmann::json::number_float_t, const std::string&) {
+    return ++events, true;
+  }
+  bool string(std::string&) { return ++events, true; }
+  bool binary(nlohmann::json::binary_t&) { return ++events, true; }
+  bool start_object(std::size_t) { return ++events, true; }
+  bool key(std::string&) { return ++events, true; }
+  bool end_object() { return ++events, true; }
+  bool start_array(std::size_t) { return ++events, true; }
+  bool end_array() { return ++events, true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+};
+
+struct Document {
+  std::string text;
+  std::size_t functions;
+};
+
+void set_counters(benchmark::State& state, const Document& doc) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.text.size()));
+  state.counters["functions"] = static_cast<double>(doc.functions);
+  state.counters["input_bytes"] = static_cast<double>(doc.text.size());
+}
+
+void hostgen_reader(benchmark::State& state, const Document* doc) {
+  for (auto _ : state) {
+    hostgen::ParseOutcome parsed = hostgen::parse_description(doc->text);
+    if (!parsed.root) {
+      state.SkipWithError(parsed.error.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(parsed);
+  }
+  set_counters(state, *doc);
+}
+
+void nlohmann_dom(benchmark::State& state, const Document* doc) {
+  for (auto _ : state) {
+    nlohmann::json j = nlohmann::json::parse(doc->text);
+    benchmark::DoNotOptimize(j);
+  }
+  set_counters(state, *doc);
+}
+
+void nlohmann_sax(benchmark::State& state, const Document* doc) {
+  for (auto _ : state) {
+    NullSax sax;
+    if (!nlohmann::json::sax_parse(doc->text, &sax)) {
+      state.SkipWithError("nlohmann SAX parse failed");
+      return;
+    }
+    benchmark::DoNotOptimize(sax.events);
+  }
+  set_counters(state, *doc);
+}
+
+void simdjson_dom(benchmark::State& state, const Document* doc) {
+  simdjson::padded_string padded(doc->text);
+  simdjson::dom::parser parser;
+  for (auto _ : state) {
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+      state.SkipWithError("simdjson parse failed");
+      return;
+    }
+    benchmark::DoNotOptimize(root);
+  }
+  set_counters(state, *doc);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> files = hostgen::bench::take_files(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  std::vector<std::unique_ptr<Document>> docs;
+  for (const std::string& file : files) {
+    std::string text = read_file(file);
+    std::size_t functions = count_functions(text);
+    docs.push_back(std::make_unique<Document>(Document{std::move(text), functions}));
+    const Document* doc = docs.back().get();
+    const std::string n = std::to_string(doc->functions);
+    const int reps = 3;
+    for (auto [name, fn] : {std::pair{"hostgen", &hostgen_reader},
+                            std::pair{"nlohmann_dom", &nlohmann_dom},
+                            std::pair{"nlohmann_sax", &nlohmann_sax},
+                            std::pair{"simdjson_dom", &simdjson_dom}}) {
+      benchmark::RegisterBenchmark(("reader/" + std::string(name) + "/" + n).c_str(), fn, doc)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Repetitions(reps)
+          ->ReportAggregatesOnly(reps > 1);
+    }
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
