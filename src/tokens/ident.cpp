@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "tokens/literal.h"
 #include "tokens/utf8.h"
 
 namespace hostgen {
@@ -56,55 +57,7 @@ bool can_be_raw(std::string_view text) {
 }
 
 std::string rust_debug_string(std::string_view text) {
-  std::string out = "\"";
-  std::size_t i = 0;
-  static constexpr char kHex[] = "0123456789abcdef";
-  while (i < text.size()) {
-    std::size_t start = i;
-    std::int32_t c = decode_utf8(text, i);
-    if (c < 0) {
-      // Not UTF-8: show the byte as an escape so the message stays readable.
-      auto b = static_cast<unsigned char>(text[start]);
-      out += "\\x";
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 15]);
-      i = start + 1;
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-          out += "\\u{";
-          std::string hex;
-          for (auto v = static_cast<std::uint32_t>(c); v; v >>= 4)
-            hex.insert(hex.begin(), kHex[v & 15]);
-          out += hex;
-          out += "}";
-        } else {
-          out.append(text.substr(start, i - start));
-        }
-    }
-  }
-  out += "\"";
-  return out;
+  return quote_rust_str(text, QuoteStyle::debug);
 }
 
 }  // namespace hostgen

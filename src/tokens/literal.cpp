@@ -205,51 +205,67 @@ IntegerValue integer_value(std::string_view text) {
   return r;
 }
 
-std::string encode_string(std::string_view value) {
+std::string quote_rust_str(std::string_view text, QuoteStyle style) {
   std::string out;
-  out.reserve(value.size() + 2);
+  out.reserve(text.size() + 2);
   out.push_back('"');
   std::size_t i = 0;
-  while (i < value.size()) {
+  while (i < text.size()) {
     std::size_t start = i;
-    std::int32_t c = decode_utf8(value, i);
+    std::int32_t c = decode_utf8(text, i);
     if (c < 0) {
-      out += "\\u{fffd}";  // not representable in a string literal
       i = start + 1;
+      if (style == QuoteStyle::literal) {
+        out += "\\u{fffd}";  // not representable in a string literal
+      } else {
+        // Debug shows the stray byte, which keeps the message readable.
+        auto b = static_cast<unsigned char>(text[start]);
+        out += "\\x";
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 15]);
+      }
       continue;
     }
+    const char* escape = nullptr;
     switch (c) {
       case '"':
-        out += "\\\"";
+        escape = "\\\"";
         break;
       case '\\':
-        out += "\\\\";
+        escape = "\\\\";
         break;
       case '\n':
-        out += "\\n";
+        escape = "\\n";
         break;
       case '\r':
-        out += "\\r";
+        escape = "\\r";
         break;
       case '\t':
-        out += "\\t";
+        escape = "\\t";
         break;
       case 0:
-        out += "\\0";
+        escape = "\\0";
         break;
       default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u{";
-          if (c >= 16) out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 15]);
-          out += "}";
-        } else {
-          out.append(value.substr(start, i - start));
-        }
+        break;
+    }
+    if (escape) {
+      out += escape;
+    } else if (c < 0x20 || c == 0x7F || (style == QuoteStyle::debug && c >= 0x80 && c < 0xA0)) {
+      out += "\\u{";
+      if (c >= 16) out.push_back(kHex[(c >> 4) & 15]);
+      out.push_back(kHex[c & 15]);
+      out += "}";
+    } else {
+      out.append(text.substr(start, i - start));
     }
   }
   out.push_back('"');
   return out;
+}
+
+std::string encode_string(std::string_view value) {
+  return quote_rust_str(value, QuoteStyle::literal);
 }
 
 std::string encode_byte_string(std::string_view bytes) {

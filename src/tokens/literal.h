@@ -35,6 +35,12 @@ struct IntegerValue {
 };
 IntegerValue integer_value(std::string_view text);
 
+// A text in double quotes with Rust's escapes. `literal` gives string
+// literal source text; `debug` gives what Rust's `{:?}` shows for a string
+// (C1 controls escaped too, stray non-UTF-8 bytes as `\xNN`).
+enum class QuoteStyle : std::uint8_t { literal, debug };
+std::string quote_rust_str(std::string_view text, QuoteStyle style);
+
 // Encoders producing canonical literal source text.
 std::string encode_string(std::string_view value);                          // "a\"b"
 std::string encode_byte_string(std::string_view bytes);                     // b"\x00A"
