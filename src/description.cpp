@@ -230,9 +230,18 @@ Result<Root> load_env_file(PathLiteral literal) {
   if (resolved.find('\0') != std::string::npos) {
     return failure("reading", "file name contained an unexpected NUL byte");
   }
-  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes
+  // nothing for regular files.
+  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return failure("reading", os_error_text(errno));
   ReadLog::record(resolved);
+  // Only regular files are read (a directory fails at its first read, below):
+  // a FIFO or a socket may never end or block, a device may never end.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return failure("reading", "not a regular file");
+  }
   std::string content;
   int err = read_all(fd, content);
   ::close(fd);

@@ -41,6 +41,8 @@ struct Root {
 // Reads the description named by the literal (relative paths against
 // CARGO_MANIFEST_DIR). Errors, at the literal's span:
 //   "error reading file 'P': <os error>"     when the file cannot be opened
+//   "error reading file 'P': not a regular file"  for a FIFO, socket or device
+//                                            (never waited on nor read)
 //   "error parsing file 'P': <reader error>" for everything after opening
 // where P is the literal's value as written. Panics when a relative path
 // meets an unset or non-Unicode CARGO_MANIFEST_DIR.
