@@ -72,10 +72,14 @@ class Printer {
     }
     if (ends_with_dot(a) && (is_word(b) || is_punct(b, '.'))) return true;
     if (is_word(a) && (is_punct(b, '#') || is_punct(b, '\''))) return true;
-    // `1 .0` or `1 .(`: glued, the lexer would read a float.
-    if (is_unsuffixed_decimal(a) && is_punct(b, '.') && b.punct().spacing() == Spacing::Alone &&
-        (c == nullptr || !c->is_ident())) {
-      return true;
+    // `1 .0`, `1 .(` or `1 .=`: glued, the lexer would read a float `1.`.
+    // It does not when the character after the dot is another dot or starts
+    // an identifier, which is what follows when the dot is glued to `c`
+    // (a Joint dot always is; an Alone one only to an identifier).
+    if (is_unsuffixed_decimal(a) && is_punct(b, '.')) {
+      bool joint = b.punct().spacing() == Spacing::Joint;
+      bool safe = c != nullptr && (joint ? is_punct(*c, '.') : c->is_ident());
+      if (!safe) return true;
     }
     return false;
   }
