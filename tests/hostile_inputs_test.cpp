@@ -491,6 +491,31 @@ TEST(HostileDescription, NamesThatAreNoIdentifiers) {
             "error parsing file '" + path + "': invalid UTF-8 at line 1 column 23");
 }
 
+// --- Printing -------------------------------------------------------------
+
+// Inputs the token fuzzer found whose printed form lexed to other tokens.
+TEST(HostilePrinting, FuzzFindingsPrintBack) {
+  const char* const cases[] = {
+      "-// comment\n-",  // a comment after a punct: the punct is Alone
+      "-/* c */-",
+      "x;/y",  // a Joint `;` must not be followed by a line break
+      "{ a;= b }",
+      "1\r\r.=",  // `1.=` would lex as the float `1.` then `=`
+      "f!3\r.->x",      "01 ./a", "1 . 2", "1 .. 2", "t.0 .x",
+  };
+  for (const char* text : cases) {
+    TokenStream tokens = testing_support::lex_ok(text);
+    for (const std::string& printed : {print_pretty(tokens), print_compact(tokens)}) {
+      LexResult again = lex(printed);
+      ASSERT_TRUE(again.tokens) << text << " printed as " << printed;
+      EXPECT_EQ(*again.tokens, tokens) << text << " printed as " << printed;
+    }
+  }
+  TokenStream minus = testing_support::lex_ok("-// c\n-");
+  ASSERT_EQ(minus.size(), 2u);
+  EXPECT_EQ(minus[0].punct().spacing(), Spacing::Alone);
+}
+
 // --- Macro input ------------------------------------------------------------
 
 TEST(HostileMacroInput, ExtremelyLongInputs) {
