@@ -16,13 +16,14 @@ namespace hostgen {
 class SharedText {
  public:
   SharedText() = default;
-  explicit SharedText(std::string_view s) : rep_(s.empty() ? nullptr : Rep::make(s, 1)) {}
-  SharedText(const SharedText& o) noexcept : rep_(o.rep_) { retain(); }
-  SharedText(SharedText&& o) noexcept : rep_(std::exchange(o.rep_, nullptr)) {}
+  explicit SharedText(std::string_view s)
+      : bits_(s.empty() ? 0 : reinterpret_cast<std::uintptr_t>(Rep::make(s))) {}
+  SharedText(const SharedText& o) noexcept : bits_(o.bits_) { retain(); }
+  SharedText(SharedText&& o) noexcept : bits_(std::exchange(o.bits_, 0)) {}
   SharedText& operator=(const SharedText& o) noexcept {
-    if (rep_ != o.rep_) {
+    if (bits_ != o.bits_) {
       release();
-      rep_ = o.rep_;
+      bits_ = o.bits_;
       retain();
     }
     return *this;
@@ -30,49 +31,45 @@ class SharedText {
   SharedText& operator=(SharedText&& o) noexcept {
     if (this != &o) {
       release();
-      rep_ = std::exchange(o.rep_, nullptr);
+      bits_ = std::exchange(o.bits_, 0);
     }
     return *this;
   }
   ~SharedText() { release(); }
 
-  const std::string& str() const { return rep_ ? rep_->str : empty(); }
+  const std::string& str() const { return bits_ ? rep()->str : empty(); }
   std::string_view view() const { return str(); }
 
  private:
   friend class TextPool;
-  static constexpr std::uint32_t kPinned = UINT32_MAX;
 
   struct Rep {
     std::atomic<std::uint32_t> refs;
     std::string str;
-    static Rep* make(std::string_view s, std::uint32_t refs) {
-      return new Rep{{refs}, std::string(s)};
-    }
-    static void destroy(Rep* r) { delete r; }
+    static Rep* make(std::string_view s) { return new Rep{{1}, std::string(s)}; }
   };
+  // The low bit of a pointer to a pinned Rep is set: copies of pinned texts
+  // neither count nor touch the Rep.
+  static constexpr std::uintptr_t kPinnedBit = 1;
+  static_assert(alignof(Rep) > 1);
 
   static const std::string& empty() {
     static const std::string e;
     return e;
   }
 
-  explicit SharedText(Rep* pinned) : rep_(pinned) {}
+  Rep* rep() const { return reinterpret_cast<Rep*>(bits_ & ~kPinnedBit); }
+  bool counted() const { return bits_ != 0 && (bits_ & kPinnedBit) == 0; }
 
   void retain() const {
-    if (rep_ && rep_->refs.load(std::memory_order_relaxed) != kPinned) {
-      rep_->refs.fetch_add(1, std::memory_order_relaxed);
-    }
+    if (counted()) rep()->refs.fetch_add(1, std::memory_order_relaxed);
   }
   void release() {
-    if (rep_ && rep_->refs.load(std::memory_order_relaxed) != kPinned &&
-        rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      Rep::destroy(rep_);
-    }
-    rep_ = nullptr;
+    if (counted() && rep()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep();
+    bits_ = 0;
   }
 
-  Rep* rep_ = nullptr;
+  std::uintptr_t bits_ = 0;
 };
 
 // Owns pinned texts; they are freed with the pool, so every token that
@@ -83,13 +80,15 @@ class TextPool {
   TextPool(const TextPool&) = delete;
   TextPool& operator=(const TextPool&) = delete;
   ~TextPool() {
-    for (SharedText::Rep* r : reps_) SharedText::Rep::destroy(r);
+    for (SharedText::Rep* r : reps_) delete r;
   }
 
   SharedText pin(std::string_view s) {
     if (s.empty()) return SharedText();
-    reps_.push_back(SharedText::Rep::make(s, SharedText::kPinned));
-    return SharedText(reps_.back());
+    reps_.push_back(SharedText::Rep::make(s));
+    SharedText t;
+    t.bits_ = reinterpret_cast<std::uintptr_t>(reps_.back()) | SharedText::kPinnedBit;
+    return t;
   }
 
  private:

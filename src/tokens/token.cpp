@@ -1,5 +1,9 @@
 #include "tokens/token.h"
 
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
 #include "error.h"
 #include "tokens/ident.h"
 #include "tokens/literal.h"
@@ -40,38 +44,111 @@ Literal Literal::unsuffixed(std::uint64_t v, Span span) {
   return Literal(SharedText(encode_integer(v)), span);
 }
 
+TokenStream::TokenStream(const TokenStream& other) {
+  if (other.empty()) return;
+  reserve(other.size());
+  for (const TokenTree& t : other) new (block_->items() + block_->size++) TokenTree(t);
+}
+
+TokenStream& TokenStream::operator=(const TokenStream& other) {
+  if (this != &other) {
+    TokenStream copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+TokenStream& TokenStream::operator=(TokenStream&& other) noexcept {
+  if (this != &other) {
+    clear();
+    block_ = std::exchange(other.block_, nullptr);
+  }
+  return *this;
+}
+
+TokenStream::~TokenStream() {
+  clear();
+}
+
+void TokenStream::clear() {
+  if (!block_) return;
+  TokenTree* items = block_->items();
+  for (std::uint32_t i = 0; i < block_->size; ++i) items[i].~TokenTree();
+  ::operator delete(block_);
+  block_ = nullptr;
+}
+
+void TokenStream::grow(std::size_t min_capacity) {
+  std::size_t capacity = block_ ? block_->capacity : 0;
+  if (min_capacity <= capacity) return;
+  if (min_capacity > UINT32_MAX) throw std::length_error("token stream too long");
+  std::size_t new_capacity = std::max<std::size_t>(min_capacity, capacity * 2);
+  new_capacity = std::min<std::size_t>(std::max<std::size_t>(new_capacity, 4), UINT32_MAX);
+  auto* fresh =
+      static_cast<Block*>(::operator new(sizeof(Block) + new_capacity * sizeof(TokenTree)));
+  fresh->size = 0;
+  fresh->capacity = static_cast<std::uint32_t>(new_capacity);
+  if (block_) {
+    TokenTree* from = block_->items();
+    TokenTree* to = fresh->items();
+    for (std::uint32_t i = 0; i < block_->size; ++i) {
+      new (to + i) TokenTree(std::move(from[i]));
+      from[i].~TokenTree();
+    }
+    fresh->size = block_->size;
+    ::operator delete(block_);
+  }
+  block_ = fresh;
+}
+
+void TokenStream::reserve(std::size_t n) {
+  grow(n);
+}
+
 void TokenStream::push(TokenTree tree) {
-  trees_.push_back(std::move(tree));
+  if (!block_ || block_->size == block_->capacity) grow(size() + 1);
+  new (block_->items() + block_->size) TokenTree(std::move(tree));
+  ++block_->size;
 }
 void TokenStream::push(Ident ident) {
-  trees_.emplace_back(std::move(ident));
+  push(TokenTree(std::move(ident)));
 }
 void TokenStream::push(Punct p) {
-  trees_.emplace_back(p);
+  push(TokenTree(p));
 }
 void TokenStream::push(Literal literal) {
-  trees_.emplace_back(std::move(literal));
+  push(TokenTree(std::move(literal)));
 }
 void TokenStream::push(Group group) {
-  trees_.emplace_back(std::move(group));
+  push(TokenTree(std::move(group)));
 }
 
 void TokenStream::append(TokenStream&& other) {
-  if (trees_.empty()) {
-    trees_ = std::move(other.trees_);
+  if (empty()) {
+    *this = std::move(other);
     return;
   }
-  trees_.reserve(trees_.size() + other.trees_.size());
-  for (auto& t : other.trees_) trees_.push_back(std::move(t));
-  other.trees_.clear();
+  if (other.empty()) return;
+  grow(size() + other.size());
+  TokenTree* from = other.block_->items();
+  TokenTree* to = block_->items() + block_->size;
+  for (std::uint32_t i = 0; i < other.block_->size; ++i) new (to + i) TokenTree(std::move(from[i]));
+  block_->size += other.block_->size;
+  other.clear();
 }
 
 void TokenStream::append(const TokenStream& other) {
-  trees_.insert(trees_.end(), other.trees_.begin(), other.trees_.end());
+  if (other.empty()) return;
+  grow(size() + other.size());
+  for (const TokenTree& t : other) new (block_->items() + block_->size++) TokenTree(t);
 }
 
 bool operator==(const TokenStream& a, const TokenStream& b) {
-  return a.trees_ == b.trees_;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(a[i] == b[i])) return false;
+  }
+  return true;
 }
 
 Span TokenTree::span() const {

@@ -116,12 +116,19 @@ class TokenTree;
 class Group;
 
 // An ordered sequence of token trees.
+// An ordered sequence of token trees. It is one pointer wide (an empty
+// stream owns nothing), so that a group holds its stream in place.
 class TokenStream {
  public:
-  using iterator = std::vector<TokenTree>::iterator;
-  using const_iterator = std::vector<TokenTree>::const_iterator;
+  using iterator = TokenTree*;
+  using const_iterator = const TokenTree*;
 
   TokenStream() = default;
+  TokenStream(const TokenStream& other);
+  TokenStream(TokenStream&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  TokenStream& operator=(const TokenStream& other);
+  TokenStream& operator=(TokenStream&& other) noexcept;
+  ~TokenStream();
 
   void push(TokenTree tree);
   void push(Ident ident);
@@ -131,47 +138,51 @@ class TokenStream {
   // Appends every tree of `other` (moved).
   void append(TokenStream&& other);
   void append(const TokenStream& other);
-  inline void reserve(std::size_t n);
+  void reserve(std::size_t n);
 
-  inline std::size_t size() const;
-  inline bool empty() const;
+  std::size_t size() const { return block_ ? block_->size : 0; }
+  bool empty() const { return size() == 0; }
   inline const TokenTree& operator[](std::size_t i) const;
   inline TokenTree& operator[](std::size_t i);
   inline iterator begin();
   inline iterator end();
   inline const_iterator begin() const;
   inline const_iterator end() const;
-  const std::vector<TokenTree>& trees() const { return trees_; }
 
   friend bool operator==(const TokenStream& a, const TokenStream& b);
 
  private:
-  std::vector<TokenTree> trees_;
+  // The trees follow the header in the same allocation.
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+    TokenTree* items() { return reinterpret_cast<TokenTree*>(this + 1); }
+  };
+  static_assert(sizeof(Block) % 8 == 0);
+  void grow(std::size_t min_capacity);
+  void clear();
+
+  Block* block_ = nullptr;
 };
 
-// A delimited (or None-delimited) nested stream. The stream lives on the
-// heap so that a group is as small as the other token kinds; copies are deep.
+// A delimited (or None-delimited) nested stream.
 class Group {
  public:
-  inline Group(Delimiter delimiter, TokenStream stream, Span span = {});
-  inline Group(const Group& other);
-  Group(Group&&) noexcept = default;
-  inline Group& operator=(const Group& other);
-  Group& operator=(Group&&) noexcept = default;
-  ~Group() = default;
+  Group(Delimiter delimiter, TokenStream stream, Span span = {})
+      : stream_(std::move(stream)), span_(span), delimiter_(delimiter) {}
 
   Delimiter delimiter() const { return delimiter_; }
-  const TokenStream& stream() const { return *stream_; }
-  TokenStream& stream() { return *stream_; }
+  const TokenStream& stream() const { return stream_; }
+  TokenStream& stream() { return stream_; }
   Span span() const { return span_; }
   void set_span(Span s) { span_ = s; }
 
   friend bool operator==(const Group& a, const Group& b) {
-    return a.delimiter_ == b.delimiter_ && *a.stream_ == *b.stream_;
+    return a.delimiter_ == b.delimiter_ && a.stream_ == b.stream_;
   }
 
  private:
-  std::unique_ptr<TokenStream> stream_;
+  TokenStream stream_;
   Span span_;
   Delimiter delimiter_;
 };
@@ -214,48 +225,23 @@ class TokenTree {
 static_assert(sizeof(TokenTree) <= 24, "token trees stay small: streams hold millions");
 
 // These inline members need the complete TokenTree.
-inline Group::Group(Delimiter delimiter, TokenStream stream, Span span)
-    : stream_(std::make_unique<TokenStream>(std::move(stream))),
-      span_(span),
-      delimiter_(delimiter) {}
-inline Group::Group(const Group& other)
-    : stream_(std::make_unique<TokenStream>(*other.stream_)),
-      span_(other.span_),
-      delimiter_(other.delimiter_) {}
-inline Group& Group::operator=(const Group& other) {
-  if (this != &other) {
-    stream_ = std::make_unique<TokenStream>(*other.stream_);
-    span_ = other.span_;
-    delimiter_ = other.delimiter_;
-  }
-  return *this;
-}
-inline void TokenStream::reserve(std::size_t n) {
-  trees_.reserve(n);
-}
-inline std::size_t TokenStream::size() const {
-  return trees_.size();
-}
-inline bool TokenStream::empty() const {
-  return trees_.empty();
-}
 inline const TokenTree& TokenStream::operator[](std::size_t i) const {
-  return trees_[i];
+  return block_->items()[i];
 }
 inline TokenTree& TokenStream::operator[](std::size_t i) {
-  return trees_[i];
+  return block_->items()[i];
 }
 inline TokenStream::iterator TokenStream::begin() {
-  return trees_.begin();
+  return block_ ? block_->items() : nullptr;
 }
 inline TokenStream::iterator TokenStream::end() {
-  return trees_.end();
+  return block_ ? block_->items() + block_->size : nullptr;
 }
 inline TokenStream::const_iterator TokenStream::begin() const {
-  return trees_.begin();
+  return block_ ? block_->items() : nullptr;
 }
 inline TokenStream::const_iterator TokenStream::end() const {
-  return trees_.end();
+  return block_ ? block_->items() + block_->size : nullptr;
 }
 
 // The stream with every None-delimited group replaced by its contents, at
