@@ -8,7 +8,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "json/reader.h"
 #include "path.h"
@@ -36,6 +38,15 @@ struct Shape {
   std::array<Field<R>, N> fields;
 };
 
+// Key comparison without a call to memcmp: keys are a few bytes long.
+inline bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Reads one record in object form (members in any order, unknown ones
 // skipped, each known key at most once, required keys checked in declaration
 // order at the end) or in array form (every field, in declaration order).
@@ -47,7 +58,7 @@ void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
     std::string_view key;
     while (r.next_key(key)) {
       std::size_t i = 0;
-      while (i < N && shape.fields[i].key != key) ++i;
+      while (i < N && !same_key(shape.fields[i].key, key)) ++i;
       if (i == N) {
         r.skip_value();
         continue;
@@ -94,12 +105,33 @@ void read_optional_u32(Reader& r, std::optional<std::uint32_t>& out) {
   }
 }
 
+// Lists are read into a scratch list of their element type, kept for the
+// whole document, and then moved into place at their exact size: one
+// allocation per list instead of one per doubling. No list holds a list of
+// its own type, so one scratch list per type suffices.
+struct ListScratch {
+  std::vector<Arg> args;
+  std::vector<Function> functions;
+  std::vector<Module> modules;
+
+  std::vector<Arg>& of(const Arg*) { return args; }
+  std::vector<Function>& of(const Function*) { return functions; }
+  std::vector<Module>& of(const Module*) { return modules; }
+};
+
+// The scratch lists of the document being mapped on this thread.
+thread_local ListScratch* list_scratch = nullptr;
+
 // Reads a JSON array whose elements are records read by `read_one`.
 template <class T, class ReadOne>
 void read_list(Reader& r, std::vector<T>& out, ReadOne read_one) {
   out.clear();
   r.begin_array("a sequence");
-  while (r.next_element()) read_one(r, out.emplace_back());
+  std::vector<T>& scratch = list_scratch->of(static_cast<const T*>(nullptr));
+  scratch.clear();
+  while (r.next_element()) read_one(r, scratch.emplace_back());
+  out.reserve(scratch.size());
+  std::move(scratch.begin(), scratch.end(), std::back_inserter(out));
 }
 
 std::uint32_t clamp_u32(std::size_t v) {
@@ -209,6 +241,13 @@ thread_local ReadLog* innermost_read_log = nullptr;
 
 ParseOutcome parse_description(std::string_view json) {
   ParseOutcome outcome;
+  // Installs this document's scratch lists, and restores the outer ones on
+  // every way out (an allocation failure included).
+  struct ScratchScope {
+    ListScratch lists;
+    ListScratch* outer = std::exchange(list_scratch, &lists);
+    ~ScratchScope() { list_scratch = outer; }
+  } scratch_scope;
   try {
     Reader r(json);
     Root root;

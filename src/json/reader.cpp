@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,9 +16,6 @@ namespace hostgen::json {
 
 namespace {
 
-bool is_whitespace(unsigned char c) {
-  return c == ' ' || c == '\n' || c == '\t' || c == '\r';
-}
 bool is_digit(unsigned char c) {
   return c >= '0' && c <= '9';
 }
@@ -35,15 +33,17 @@ constexpr std::array<std::uint8_t, 256> make_string_classes() {
 }
 constexpr std::array<std::uint8_t, 256> kStringClass = make_string_classes();
 
-// True when one of the eight bytes of `w` is not a plain string byte (a quote,
-// a backslash, a control character or a non-ASCII byte). Exact as a predicate.
-inline bool word_needs_attention(std::uint64_t w) {
+// Marks the bytes of `w` that are not plain string bytes (a quote, a
+// backslash, a control character or a non-ASCII byte) with their high bit.
+// Non-zero exactly when there is one; a borrow can mark bytes after the first
+// such byte too, never before it, so the lowest mark is exact.
+inline std::uint64_t special_bytes(std::uint64_t w) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
   auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   std::uint64_t below_space = (w - kOnes * 0x20) & ~w & kHighs;
-  return (has_zero_byte(w ^ (kOnes * '"')) | has_zero_byte(w ^ (kOnes * '\\')) | below_space |
-          (w & kHighs)) != 0;
+  return has_zero_byte(w ^ (kOnes * '"')) | has_zero_byte(w ^ (kOnes * '\\')) | below_space |
+         (w & kHighs);
 }
 
 int hex_value(unsigned char c) {
@@ -202,6 +202,7 @@ Position Reader::position_at(std::size_t offset) const {
 }
 
 Position Reader::char_position(std::size_t offset) {
+  if (offset >= line_start_ && offset <= pos_) return Position{line_, offset - line_start_ + 1};
   if (offset < cache_offset_) {
     cache_offset_ = 0;
     cache_line_ = 1;
@@ -315,21 +316,57 @@ void Reader::invalid_type(std::string_view expected) {
 
 // --- Tokens ---------------------------------------------------------------
 
+// Indented documents are half white space, mostly runs of spaces after a
+// newline; those are skipped eight bytes at a time.
+[[gnu::always_inline]] inline void Reader::skip_ws() {
+  constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+  const char* p = data_ + pos_;
+  const char* const end = data_ + size_;
+  while (p != end) {
+    const auto c = static_cast<unsigned char>(*p);
+    // Every white-space byte is at most ' ': one test ends most calls.
+    if (c > ' ') break;
+    if (c == ' ') {
+      ++p;
+      while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w != kSpaces) {
+          if constexpr (std::endian::native == std::endian::little) {
+            p += std::countr_zero(w ^ kSpaces) / 8;
+          }
+          break;
+        }
+        p += 8;
+      }
+    } else if (c == '\n') {
+      ++p;
+      ++line_;
+      line_start_ = static_cast<std::size_t>(p - data_);
+    } else if (c == '\t' || c == '\r') {
+      ++p;
+    } else {
+      break;
+    }
+  }
+  pos_ = static_cast<std::size_t>(p - data_);
+}
+
 std::size_t Reader::skip_whitespace() {
-  while (pos_ < size_ && is_whitespace(static_cast<unsigned char>(data_[pos_]))) ++pos_;
+  skip_ws();
   return pos_;
 }
 
 // Moves to the first byte of the next value (past the ':' of a member whose
 // key was just read) and returns it.
-int Reader::peek_value_byte() {
-  skip_whitespace();
+[[gnu::always_inline]] inline int Reader::peek_value_byte() {
+  skip_ws();
   if (pending_colon_) {
     pending_colon_ = false;
     if (pos_ == size_) fail(Code::EofWhileParsingObject, size_);
     if (data_[pos_] != ':') unexpected(Code::ExpectedColon, pos_);
     ++pos_;
-    skip_whitespace();
+    skip_ws();
   }
   if (pos_ == size_) fail(Code::EofWhileParsingValue, size_);
   return static_cast<unsigned char>(data_[pos_]);
@@ -409,7 +446,7 @@ Form Reader::begin_record(std::string_view expected) {
 }
 
 bool Reader::next_key(std::string_view& key) {
-  skip_whitespace();
+  skip_ws();
   if (pos_ == size_) fail(Code::EofWhileParsingObject, size_);
   char c = data_[pos_];
   if (c == '}') {
@@ -419,7 +456,7 @@ bool Reader::next_key(std::string_view& key) {
   if (!first_) {
     if (c != ',') unexpected(Code::ExpectedObjectCommaOrEnd, pos_);
     ++pos_;
-    skip_whitespace();
+    skip_ws();
     if (pos_ == size_) fail(Code::EofWhileParsingValue, size_);
     c = data_[pos_];
     if (c == '}') fail(Code::TrailingComma, pos_ + 1);
@@ -441,7 +478,7 @@ bool Reader::next_key(std::string_view& key) {
 }
 
 bool Reader::next_element() {
-  skip_whitespace();
+  skip_ws();
   if (pos_ == size_) fail(Code::EofWhileParsingList, size_);
   char c = data_[pos_];
   if (c == ']') {
@@ -451,7 +488,7 @@ bool Reader::next_element() {
   if (!first_) {
     if (c != ',') unexpected(Code::ExpectedListCommaOrEnd, pos_);
     ++pos_;
-    skip_whitespace();
+    skip_ws();
     if (pos_ == size_) fail(Code::EofWhileParsingValue, size_);
     if (data_[pos_] == ']') fail(Code::TrailingComma, pos_ + 1);
   }
@@ -460,7 +497,7 @@ bool Reader::next_element() {
 }
 
 void Reader::end_fixed_array() {
-  skip_whitespace();
+  skip_ws();
   if (pos_ == size_) fail(Code::EofWhileParsingList, size_);
   if (data_[pos_] == ']') {
     close_container();
@@ -468,7 +505,7 @@ void Reader::end_fixed_array() {
   }
   if (data_[pos_] == ',') {
     ++pos_;
-    skip_whitespace();
+    skip_ws();
     if (pos_ < size_ && data_[pos_] == ']') fail(Code::TrailingComma, pos_ + 1);
   }
   if (pos_ == size_) fail(Code::TrailingCharacters, size_);
@@ -490,7 +527,13 @@ bool Reader::scan_string(std::string* out) {
     while (size_ - i >= 8) {
       std::uint64_t w;
       std::memcpy(&w, p + i, 8);
-      if (word_needs_attention(w)) break;
+      if (std::uint64_t marks = special_bytes(w); marks != 0) {
+        // In memory order the lowest mark is the first byte to look at.
+        if constexpr (std::endian::native == std::endian::little) {
+          i += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        }
+        break;
+      }
       i += 8;
     }
     while (i < size_ && kStringClass[p[i]] == kPlain) ++i;
@@ -752,7 +795,7 @@ void Reader::skip_value() {
 }
 
 void Reader::finish() {
-  skip_whitespace();
+  skip_ws();
   if (pos_ < size_) unexpected(Code::TrailingCharacters, pos_);
 }
 

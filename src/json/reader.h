@@ -182,6 +182,8 @@ class Reader {
   [[noreturn]] void unexpected(Code code, std::size_t at) const;
   [[noreturn]] void invalid_type(std::string_view expected);
   [[noreturn]] void invalid_value(const std::string& found, std::string_view expected) const;
+  // Skips white space, counting the newlines it passes.
+  void skip_ws();
   void parse_ident(const char* rest);
   std::size_t scan_number();
   Number number_value(std::size_t start);
@@ -199,7 +201,13 @@ class Reader {
   // A member key was read; its ':' has not been consumed yet.
   bool pending_colon_ = false;
   std::string scratch_;
-  // Cache for char_position: the last offset asked for and its line start.
+  // Newlines occur only in white space (strings reject raw control
+  // characters), so skip_ws sees them all: line_ is the line of pos_ and
+  // line_start_ the offset where that line starts.
+  std::size_t line_ = 1;
+  std::size_t line_start_ = 0;
+  // Cache for char_position of offsets behind the current line: the last
+  // offset asked for and its line start.
   std::size_t cache_offset_ = 0;
   std::size_t cache_line_ = 1;
   std::size_t cache_line_start_ = 0;
