@@ -12,10 +12,10 @@
 //
 // Usage: hostgen_bench_readers [benchmark flags] DESCRIPTION.json...
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <simdjson.h>
 #include <string>
 #include <vector>
 
@@ -34,9 +34,7 @@ struct NullSax {
   bool boolean(bool) { return ++events, true; }
   bool number_integer(nlohmann::json::number_integer_t) { return ++events, true; }
   bool number_unsigned(nlohmann::json::number_unsigned_t) { return ++events, true; }
-  bool number_float(nlohmann::json::number_float_t, const std::string&) {
-    return ++events, true;
-  }
+  bool number_float(nlohmann::json::number_float_t, const std::string&) { return ++events, true; }
   bool string(std::string&) { return ++events, true; }
   bool binary(nlohmann::json::binary_t&) { return ++events, true; }
   bool start_object(std::size_t) { return ++events, true; }
@@ -120,10 +118,9 @@ int main(int argc, char** argv) {
     const Document* doc = docs.back().get();
     const std::string n = std::to_string(doc->functions);
     const int reps = 3;
-    for (auto [name, fn] : {std::pair{"hostgen", &hostgen_reader},
-                            std::pair{"nlohmann_dom", &nlohmann_dom},
-                            std::pair{"nlohmann_sax", &nlohmann_sax},
-                            std::pair{"simdjson_dom", &simdjson_dom}}) {
+    for (auto [name, fn] :
+         {std::pair{"hostgen", &hostgen_reader}, std::pair{"nlohmann_dom", &nlohmann_dom},
+          std::pair{"nlohmann_sax", &nlohmann_sax}, std::pair{"simdjson_dom", &simdjson_dom}}) {
       benchmark::RegisterBenchmark(("reader/" + std::string(name) + "/" + n).c_str(), fn, doc)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
