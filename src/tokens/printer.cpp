@@ -146,7 +146,7 @@ class Printer {
         case '<':
           if (a.is_ident() && !a.ident().text().empty() &&
               (std::isupper(static_cast<unsigned char>(a.ident().text()[0])) ||
-               a.ident().text() == "u8")) {
+               std::string_view(a.ident().text()) == "u8")) {
             generic_open_ = true;
             return false;
           }
@@ -173,7 +173,7 @@ class Printer {
       Delimiter d = b.group().delimiter();
       if (d == Delimiter::Parenthesis || d == Delimiter::Bracket) {
         if (a.is_ident() && !a.ident().is_raw()) {
-          const std::string& w = a.ident().text();
+          std::string_view w = a.ident().text();
           // Keywords before a parenthesis keep their space: `if (a)`, `in (x)`.
           return w == "if" || w == "in" || w == "match" || w == "while" || w == "return" ||
                  w == "let" || w == "for" || w == "mut" || w == "as";
@@ -241,7 +241,7 @@ class Printer {
       const TokenTree& t = s[i];
       const TokenTree* next = i + 1 < s.size() ? &s[i + 1] : nullptr;
       if (prev) {
-        bool glue_else = t.is_ident() && (t.ident().text() == "else");
+        bool glue_else = t.is_ident() && std::string_view(t.ident().text()) == "else";
         bool glue_punct = t.is_punct() && (t.punct().ch() == ',' || t.punct().ch() == ';' ||
                                            t.punct().ch() == '.' || t.punct().ch() == ')' ||
                                            t.punct().ch() == '=' || t.punct().ch() == '?');
