@@ -105,6 +105,11 @@ def main(argv):
 
     lines = []
     say = lines.append
+    load = os.getloadavg()
+    say(f"Machine: {os.cpu_count()} cores, load average {load[0]:.1f} / {load[1]:.1f} / "
+        f"{load[2]:.1f} (1 / 5 / 15 min) when the table was made; Release build (-O2, as the "
+        "plug-in is built). Times are wall-clock.")
+    say("")
     sizes = sorted({name.split("/")[2] for name in readers if name.startswith("reader/hostgen/")},
                    key=int)
 
@@ -140,7 +145,7 @@ def main(argv):
     say("tokens: input tokens to output tokens (every load of the description, every "
         "generator); printed: the same plus printing Rust source; floor: reading the "
         "description once plus writing the printed output's bytes. Median of 3 below 16 MB "
-        "of input, one run above.")
+        "of input, one run of tokens and printed above (the floor always 3).")
     say("")
     say("| macro | functions | output MB | output tokens | tokens ms | printed ms | floor ms "
         "| printed / floor | µs per function |")
