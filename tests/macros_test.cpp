@@ -96,8 +96,10 @@ TEST(Macros, MissingFileGivesOneErrorPerFileReadingGenerator) {
                          "': No such file or directory (os error 2)";
   TokenStream dispatch = expand(MacroId::generate_synth_dispatch_host_fn_tests, lex_spanned(input));
   EXPECT_EQ(compile_errors(dispatch), (std::vector<std::string>{expected, expected, expected}));
-  // Three compile errors and nothing else.
+  // Three compile errors and nothing else, each located at the literal
+  // (span id 1), also those made from a copy of it.
   EXPECT_EQ(dispatch.size(), 3u * 8u);
+  for (std::size_t i = 0; i < dispatch.size(); ++i) EXPECT_EQ(dispatch[i].span().id, 1u) << i;
 
   TokenStream linear = expand(MacroId::generate_linear_memory_host_fn_tests, lex_spanned(input));
   EXPECT_EQ(compile_errors(linear), (std::vector<std::string>{expected}));
@@ -111,6 +113,39 @@ TEST(Macros, MissingFileGivesOneErrorPerFileReadingGenerator) {
     TokenStream out = expand(id, lex_spanned(input));
     EXPECT_EQ(compile_errors(out), (std::vector<std::string>{expected})) << macro_name(id);
     EXPECT_EQ(out.size(), 8u);
+  }
+}
+
+// A panic in any generator is not caught: the whole expansion fails, and
+// the fixed linear-memory tests that would run after it do not hide it.
+TEST(Macros, GeneratorPanicsEscapeTheExpansion) {
+  testing_support::TempDir dir;
+  std::string path = dir.write("env.json", R"({"modules": [{"name": "buf", "export": "b",
+      "functions": [{"export": "_", "name": "bad-name_linear_memory",
+                     "args": [{"name": "b", "type": "BytesObject"}], "return": "Void"}]}]})");
+  struct Case {
+    MacroId id;
+    std::string message;
+  };
+  const Case cases[] = {
+      {MacroId::generate_call_macro_with_all_host_functions,
+       R"(`"bad-name_linear_memory"` is not a valid identifier)"},
+      {MacroId::generate_synth_wasm_expr_type,
+       R"(`"bad-name_linear_memory"` is not a valid identifier)"},
+      {MacroId::generate_synth_dispatch_host_fn_tests,
+       R"(`"wasm_module_calling_bad-name_linear_memory"` is not a valid identifier)"},
+      {MacroId::generate_linear_memory_host_fn_tests,
+       R"(`"wasm_module_calling_bad-name_linear_memory"` is not a valid identifier)"},
+  };
+  for (const Case& c : cases) {
+    TokenStream input;
+    input.push(Literal::string(path, Span{3}));
+    try {
+      TokenStream out = expand(c.id, input);
+      ADD_FAILURE() << macro_name(c.id) << ": expanded to " << out.size() << " tokens";
+    } catch (const Panic& p) {
+      EXPECT_EQ(std::string(p.what()), c.message) << macro_name(c.id);
+    }
   }
 }
 
