@@ -25,6 +25,17 @@ void Fill::append_to(TokenStream& out, bool last_use) const {
   }
 }
 
+std::size_t Fill::size() const {
+  switch (v_.index()) {
+    case 0:
+      return 1;
+    case 1:
+      return std::get<1>(v_).size();
+    default:
+      return std::get<2>(v_)->size();
+  }
+}
+
 namespace detail {
 
 // Only reachable from constant evaluation, where reaching them is the error.
@@ -46,11 +57,16 @@ CompiledTemplate::CompiledTemplate(std::string_view text) : text_(text) {
   if (!r.tokens) {
     throw Panic("template does not lex: " + r.error.message + " in `" + text_ + "`");
   }
-  flatten(*r.tokens);
+  std::vector<std::uint32_t> holes;
+  top_.children = flatten(*r.tokens, holes);
+  top_.first_hole = static_cast<std::uint32_t>(direct_holes_.size());
+  top_.hole_count = static_cast<std::uint32_t>(holes.size());
+  direct_holes_.insert(direct_holes_.end(), holes.begin(), holes.end());
 }
 
-void CompiledTemplate::flatten(const TokenStream& s) {
+std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::uint32_t>& holes) {
   // Depth is bounded by the template text, which is ours.
+  std::uint32_t children = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const TokenTree& t = s[i];
     if (t.is_punct() && t.punct().ch() == '#' && i + 1 < s.size() && s[i + 1].is_ident() &&
@@ -73,15 +89,22 @@ void CompiledTemplate::flatten(const TokenStream& s) {
       n.hole = index;
       n.use = uses_[index]++;
       nodes_.push_back(std::move(n));
+      holes.push_back(index);
       ++i;
       continue;
     }
+    ++children;
     if (t.is_group()) {
+      std::size_t open_at = nodes_.size();
       Node open{Node::Op::Open};
       open.delimiter = t.group().delimiter();
-      open.children = static_cast<std::uint32_t>(t.group().stream().size());
       nodes_.push_back(std::move(open));
-      flatten(t.group().stream());
+      std::vector<std::uint32_t> inner;
+      std::uint32_t inner_children = flatten(t.group().stream(), inner);
+      nodes_[open_at].children = inner_children;
+      nodes_[open_at].first_hole = static_cast<std::uint32_t>(direct_holes_.size());
+      nodes_[open_at].hole_count = static_cast<std::uint32_t>(inner.size());
+      direct_holes_.insert(direct_holes_.end(), inner.begin(), inner.end());
       nodes_.push_back(Node{Node::Op::Close});
       continue;
     }
@@ -95,6 +118,14 @@ void CompiledTemplate::flatten(const TokenStream& s) {
     }
     nodes_.push_back(std::move(n));
   }
+  return children;
+}
+
+std::size_t CompiledTemplate::fill_size(const Fill* const* fills, std::uint32_t first,
+                                        std::uint32_t count) const {
+  std::size_t n = 0;
+  for (std::uint32_t k = first; k < first + count; ++k) n += fills[direct_holes_[k]]->size();
+  return n;
 }
 
 void CompiledTemplate::expand(TokenStream& out, std::initializer_list<Hole> holes) const {
@@ -129,6 +160,7 @@ void CompiledTemplate::expand(TokenStream& out, std::initializer_list<Hole> hole
   std::vector<Open> stack;
   stack.reserve(8);
   TokenStream* cur = &out;
+  out.reserve(out.size() + top_.children + fill_size(fills, top_.first_hole, top_.hole_count));
   for (const Node& n : nodes_) {
     switch (n.op) {
       case Node::Op::Token:
@@ -140,7 +172,7 @@ void CompiledTemplate::expand(TokenStream& out, std::initializer_list<Hole> hole
       case Node::Op::Open:
         stack.push_back(Open{TokenStream(), n.delimiter});
         cur = &stack.back().stream;
-        cur->reserve(n.children);
+        cur->reserve(n.children + fill_size(fills, n.first_hole, n.hole_count));
         break;
       case Node::Op::Close: {
         Open done = std::move(stack.back());

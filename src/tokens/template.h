@@ -49,6 +49,8 @@ class Fill {
   // Appends the value to `out`. A moved-in stream is moved out on its last
   // use and copied before that.
   void append_to(TokenStream& out, bool last_use) const;
+  // How many trees append_to adds.
+  std::size_t size() const;
 
  private:
   mutable std::variant<TokenTree, TokenStream, const TokenStream*> v_;
@@ -83,16 +85,25 @@ class CompiledTemplate {
     Delimiter delimiter = Delimiter::None;  // Open
     std::uint32_t hole = 0;                 // Hole: index into names_
     std::uint32_t use = 0;                  // Hole: which use of that hole this is
-    std::uint32_t children = 0;             // Open: direct children in the template
-    TokenTree token = Punct('#');           // Token
+    // Open: the group's direct tokens that are not holes, and the range of
+    // its direct holes in direct_holes_ (to size the group before filling).
+    std::uint32_t children = 0;
+    std::uint32_t first_hole = 0;
+    std::uint32_t hole_count = 0;
+    TokenTree token = Punct('#');  // Token
   };
-  void flatten(const TokenStream& s);
+  // Appends the nodes of `s`; gives the number of its direct non-hole tokens
+  // and the hole indices used directly in it.
+  std::uint32_t flatten(const TokenStream& s, std::vector<std::uint32_t>& holes);
+  std::size_t fill_size(const Fill* const* fills, std::uint32_t first, std::uint32_t count) const;
 
   std::string text_;
   TextPool pool_;  // the texts of the template's tokens, copied without counting
   std::vector<Node> nodes_;
   std::vector<std::string> names_;
   std::vector<std::uint32_t> uses_;  // per hole
+  std::vector<std::uint32_t> direct_holes_;
+  Node top_{Node::Op::Open};  // sizes of the top level, like an Open node's
 };
 
 template <FixedString Text>

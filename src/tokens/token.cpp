@@ -105,7 +105,12 @@ void TokenStream::reserve(std::size_t n) {
   grow(n);
 }
 
-void TokenStream::push(TokenTree tree) {
+void TokenStream::push(const TokenTree& tree) {
+  if (!block_ || block_->size == block_->capacity) grow(size() + 1);
+  new (block_->items() + block_->size) TokenTree(tree);
+  ++block_->size;
+}
+void TokenStream::push(TokenTree&& tree) {
   if (!block_ || block_->size == block_->capacity) grow(size() + 1);
   new (block_->items() + block_->size) TokenTree(std::move(tree));
   ++block_->size;

@@ -130,7 +130,8 @@ class TokenStream {
   TokenStream& operator=(TokenStream&& other) noexcept;
   ~TokenStream();
 
-  void push(TokenTree tree);
+  void push(const TokenTree& tree);
+  void push(TokenTree&& tree);
   void push(Ident ident);
   void push(Punct punct);
   void push(Literal literal);
