@@ -26,7 +26,8 @@ FILE_MACROS = [
 ]
 META_MACRO = "generate_env_meta_consts"
 PEERS = [("nlohmann_dom", "nlohmann DOM"), ("nlohmann_sax", "nlohmann SAX"),
-         ("simdjson_dom", "simdjson DOM"), ("serde_json", "serde_json")]
+         ("simdjson_dom", "simdjson DOM"), ("simdjson_records", "simdjson DOM + records"),
+         ("serde_json", "serde_json")]
 
 # Reader: at least this multiple of each peer's speed (hostgen / peer).
 READER_TARGETS = {"nlohmann_dom": 2.0, "serde_json": 1.0, "simdjson_dom": 1 / 3}
@@ -117,8 +118,9 @@ def main(argv):
     say("### Reading the description (whole document in memory to records)")
     say("")
     say("MB/s (10^6 bytes per second of input), median of 3; ×peer = hostgen speed / peer speed.")
-    say("The C++ peers only parse (DOM or a SAX handler keeping nothing); serde_json and "
-        "hostgen build the records.")
+    say("nlohmann DOM and SAX (a handler keeping nothing) and simdjson DOM only parse; "
+        "hostgen, serde_json and \"simdjson DOM + records\" (its tree copied into hostgen's "
+        "records, for reference) build the records.")
     say("")
     say("| functions | input MB | hostgen | " + " | ".join(p for _, p in PEERS) + " | " +
         " | ".join("×" + p for _, p in PEERS) + " |")
@@ -128,7 +130,7 @@ def main(argv):
         h = readers[f"reader/hostgen/{n}"]
         size = h["input_bytes"]
         speed = {"hostgen": size / ms(h) / 1e3}
-        for key, _ in PEERS[:3]:
+        for key, _ in PEERS[:4]:
             speed[key] = size / ms(readers[f"reader/{key}/{n}"]) / 1e3
         speed["serde_json"] = serde[n]["mb_per_s"] if n in serde else float("nan")
         ratios = {key: speed["hostgen"] / speed[key] for key, _ in PEERS}
