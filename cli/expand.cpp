@@ -133,8 +133,8 @@ int run_expand(const std::vector<std::string>& args) {
     return 101;
   }
 
-  std::string text = print_pretty(output);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  print_pretty(output,
+               [](std::string_view chunk) { std::fwrite(chunk.data(), 1, chunk.size(), stdout); });
 
   std::vector<CompileErrorSite> errors;
   find_compile_errors(output, errors);

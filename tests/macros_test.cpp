@@ -184,6 +184,15 @@ TEST(Macros, PrintedExampleExpansionsLexBackToTheSameTokens) {
         MacroId::generate_linear_memory_host_fn_tests}) {
     TokenStream out = expand(id, input);
     EXPECT_TRUE(compile_errors(out).empty()) << macro_name(id);
+    // Printing in chunks gives the same text as printing at once.
+    std::string chunked;
+    std::size_t chunks = 0;
+    print_pretty(out, [&](std::string_view c) {
+      chunked.append(c);
+      ++chunks;
+    });
+    EXPECT_EQ(chunked, print_pretty(out)) << macro_name(id);
+    if (chunked.size() > 200000) EXPECT_GT(chunks, 2u) << macro_name(id);
     for (const std::string& printed : {print_pretty(out), print_compact(out)}) {
       LexResult again = lex(printed);
       ASSERT_TRUE(again.tokens) << macro_name(id) << ": " << again.error.message;

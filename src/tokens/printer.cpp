@@ -33,19 +33,31 @@ bool ends_with_dot(const TokenTree& t) {
 
 class Printer {
  public:
-  explicit Printer(bool pretty) : pretty_(pretty) {}
+  explicit Printer(bool pretty, const PrintSink* sink = nullptr) : pretty_(pretty), sink_(sink) {}
 
   std::string run(const TokenStream& s) {
     stream(s, /*brace_level=*/true, /*top=*/true);
     if (pretty_ && !out_.empty() && out_.back() != '\n') out_.push_back('\n');
+    if (sink_) {
+      (*sink_)(out_);
+      out_.clear();
+    }
     return std::move(out_);
   }
 
  private:
+  // Chunks handed to a sink; the last two bytes stay behind because the
+  // layout decisions look back that far.
+  static constexpr std::size_t kChunk = 1 << 16;
+
   void newline() {
     while (!out_.empty() && out_.back() == ' ') out_.pop_back();
     out_.push_back('\n');
     at_line_start_ = true;
+    if (sink_ && out_.size() >= kChunk) {
+      (*sink_)(std::string_view(out_).substr(0, out_.size() - 2));
+      out_.erase(0, out_.size() - 2);
+    }
   }
   void blank_line() {
     newline();
@@ -357,6 +369,7 @@ class Printer {
   }
 
   bool pretty_;
+  const PrintSink* sink_;
   std::string out_;
   int indent_ = 0;
   bool at_line_start_ = true;
@@ -369,6 +382,10 @@ class Printer {
 
 std::string print_pretty(const TokenStream& stream) {
   return Printer(true).run(stream);
+}
+
+void print_pretty(const TokenStream& stream, const PrintSink& sink) {
+  Printer(true, &sink).run(stream);
 }
 
 std::string print_compact(const TokenStream& stream) {
