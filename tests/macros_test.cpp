@@ -192,7 +192,9 @@ TEST(Macros, PrintedExampleExpansionsLexBackToTheSameTokens) {
       ++chunks;
     });
     EXPECT_EQ(chunked, print_pretty(out)) << macro_name(id);
-    if (chunked.size() > 200000) EXPECT_GT(chunks, 2u) << macro_name(id);
+    if (chunked.size() > 200000) {
+      EXPECT_GT(chunks, 2u) << macro_name(id);
+    }
     for (const std::string& printed : {print_pretty(out), print_compact(out)}) {
       LexResult again = lex(printed);
       ASSERT_TRUE(again.tokens) << macro_name(id) << ": " << again.error.message;
