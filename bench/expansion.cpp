@@ -68,7 +68,17 @@ void set_counters(benchmark::State& state, const Case& c) {
   state.counters["output_tokens"] = static_cast<double>(c.output_tokens);
 }
 
+// Every case is timed warm: one untimed expansion first, so that a case of
+// one iteration (the largest) pays for fresh pages no more than a case of
+// many does, and sizes compare like with like. The CLI's cold, whole-process
+// times are in the memory table of bench/run.sh.
+void warm_up(benchmark::State& state, const Case& c) {
+  TokenStream out = expand_checked(state, c);
+  benchmark::DoNotOptimize(out);
+}
+
 void expand_tokens(benchmark::State& state, Case* c) {
+  warm_up(state, *c);
   for (auto _ : state) {
     TokenStream out = expand_checked(state, *c);
     benchmark::DoNotOptimize(out);
@@ -78,6 +88,7 @@ void expand_tokens(benchmark::State& state, Case* c) {
 }
 
 void expand_printed(benchmark::State& state, Case* c) {
+  warm_up(state, *c);
   for (auto _ : state) {
     std::string text = hostgen::print_pretty(expand_checked(state, *c));
     benchmark::DoNotOptimize(text.data());

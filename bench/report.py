@@ -146,8 +146,9 @@ def main(argv):
     say("")
     say("tokens: input tokens to output tokens (every load of the description, every "
         "generator); printed: the same plus printing Rust source; floor: reading the "
-        "description once plus writing the printed output's bytes. Median of 3 below 16 MB "
-        "of input, one run of tokens and printed above (the floor always 3).")
+        "description once plus writing the printed output's bytes. In-process and warm (after one "
+        "untimed run); median of 3 below 16 MB of input, one run of tokens and printed above "
+        "(the floor always 3).")
     say("")
     say("| macro | functions | output MB | output tokens | tokens ms | printed ms | floor ms "
         "| printed / floor | µs per function |")
