@@ -553,6 +553,170 @@ TEST(FixedTests, ArgumentAndCheckStatements) {
   }
 }
 
+// Every case of the three families, row by row: its argument statements are
+// the shape of its function filled with the row's fragments ($1, $2, ... in
+// the row's order), and its checks are the row's check. Catches a fragment
+// typed into the wrong row, which the fixture's hosts often cannot see (a
+// wrong position past the image still fails with the same error).
+TEST(FixedTests, EveryCaseFillsItsFunctionsShapeWithItsRow) {
+  struct Shape {
+    std::string_view function;
+    std::string_view text;
+  };
+  // The value run of the vector constructor and the byte range of the reads.
+  constexpr std::string_view two_values =
+      "let args = HostVec::from_vec(vec![U32Val::from($1).to_val(), U32Val::from($2).to_val()])?;";
+  const Shape shapes[] = {
+      {"map_new_from_linear_memory",
+       "let args = HostVec::from_vec(vec![U32Val::from($1).to_val(), U32Val::from($2).to_val(),"
+       " U32Val::from($3).to_val()])?;"},
+      {"symbol_index_in_linear_memory",
+       "let args = HostVec::from_vec(vec![SymbolSmall::try_from_str(\"kkkkkkkk\").unwrap()"
+       ".to_val(), U32Val::from($1).to_val(), U32Val::from($2).to_val(),])?;"},
+      // $1 is the map statement.
+      {"map_unpack_to_linear_memory",
+       "$1 let m = HostMap::from_map(vv, &host).unwrap();"
+       "let args = HostVec::from_vec(vec![host.add_host_object(m).unwrap().to_val(),"
+       " U32Val::from($2).to_val(), U32Val::from($3).to_val(), U32Val::from($4).to_val()])?;"},
+      {"vec_new_from_linear_memory", two_values},
+      {"vec_unpack_to_linear_memory",
+       "let vv: Vec<Val> = (100..$1).into_iter().map(|u| U32Val::from(u).to_val()).collect();"
+       "let v = HostVec::from_vec(vv).unwrap();"
+       "let args = HostVec::from_vec(vec![host.add_host_object(v).unwrap().to_val(),"
+       " U32Val::from($2).to_val(), U32Val::from($3).to_val()])?;"},
+      {"bytes_new_from_linear_memory", two_values},
+      {"string_new_from_linear_memory", two_values},
+      {"symbol_new_from_linear_memory", two_values},
+      {"bytes_copy_from_linear_memory",
+       "let bo = host.add_host_object(ScBytes::try_from(vec![5; $1 as usize]).unwrap()).unwrap();"
+       "let args = HostVec::from_vec(vec![bo.to_val(), U32Val::from(0).to_val(),"
+       " U32Val::from($2).to_val(), U32Val::from($3).to_val()])?;"},
+      {"bytes_copy_to_linear_memory",
+       "let bo = host.add_host_object(ScBytes::try_from(vec![5; $1 as usize]).unwrap()).unwrap();"
+       "let args = HostVec::from_vec(vec![bo.to_val(), U32Val::from(0).to_val(),"
+       " U32Val::from($2).to_val(), U32Val::from($3).to_val()])?;"},
+      {"string_copy_to_linear_memory",
+       "let so = host.add_host_object(ScString::try_from(vec![5; $1 as usize]).unwrap()).unwrap();"
+       "let args = HostVec::from_vec(vec![so.to_val(), U32Val::from(0).to_val(),"
+       " U32Val::from($2).to_val(), U32Val::from($3).to_val()])?;"},
+      {"symbol_copy_to_linear_memory",
+       "let syo = host.add_host_object(ScSymbol::try_from(vec![5; $1 as usize]).unwrap())"
+       ".unwrap();"
+       "let args = HostVec::from_vec(vec![syo.to_val(), U32Val::from(0).to_val(),"
+       " U32Val::from($2).to_val(), U32Val::from($3).to_val()])?;"},
+  };
+  const std::string full_map =
+      "let vv: Vec<(Val, Val)> = ('1'..='6').chain('a'..='z').map(|c| "
+      "SymbolSmall::try_from_str(c.to_string().repeat(8).as_str()).unwrap().to_val())"
+      ".zip((100..132u32).into_iter().map(|u| U32Val::from(u).to_val())).collect();";
+  auto one_entry_map = [](std::string_view r) {
+    return "let vv: Vec<(Val, Val)> = vec![(SymbolSmall::try_from_str('k'.to_string().repeat(" +
+           std::string(r) + ").as_str()).unwrap().to_val(), U32Val::from(999).to_val(),)];";
+  };
+  const std::string ok = "assert!(res.is_ok());";
+  const std::string index =
+      "assert_eq!(res?.get_payload(), U32Val::from(16).to_val().get_payload());";
+  const std::string invalid =
+      "assert!(HostError::result_matches_err(res, (ScErrorType::Value, "
+      "ScErrorCode::InvalidInput)));";
+  const std::string bounds =
+      "assert!(HostError::result_matches_err(res, (ScErrorType::WasmVm, "
+      "ScErrorCode::IndexBounds)));";
+  const std::string object =
+      "assert!(HostError::result_matches_err(res, (ScErrorType::Object, "
+      "ScErrorCode::IndexBounds)));";
+
+  struct Row {
+    std::size_t generator;  // index into generators()
+    std::string test;
+    std::vector<std::string> fragments;
+    std::string check;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {0, "test_calling_map_new_from_linear_memory_with_good_slices_ok",      {"0u64 as u32", "65024u64 as u32", "32"}, ok},
+      {0, "test_calling_symbol_index_in_linear_memory_with_good_slices_ok",   {"0u64 as u32", "32"}, index},
+      {0, "test_calling_map_unpack_to_linear_memory_with_good_slices_ok",     {full_map, "0u64 as u32", "65024u64 as u32", "32"}, ok},
+      {0, "test_calling_map_new_from_linear_memory_with_bad_key_ptr",         {"256u64 as u32", "65024u64 as u32", "1"}, bounds},
+      {0, "test_calling_symbol_index_in_linear_memory_with_bad_key_ptr",      {"256u64 as u32", "1"}, bounds},
+      {0, "test_calling_map_unpack_to_linear_memory_with_bad_key_ptr",        {one_entry_map("8"), "256u64 as u32", "65024u64 as u32", "1"}, bounds},
+      {0, "test_calling_map_new_from_linear_memory_with_bad_key_length",      {"264u64 as u32", "65024u64 as u32", "1"}, bounds},
+      {0, "test_calling_symbol_index_in_linear_memory_with_bad_key_length",   {"264u64 as u32", "1"}, bounds},
+      {0, "test_calling_map_unpack_to_linear_memory_with_bad_key_length",     {one_entry_map("9"), "264u64 as u32", "65024u64 as u32", "1"}, bounds},
+
+      {1, "test_calling_map_new_from_linear_memory_with_good_val_data_ok",    {"0u64 as u32", "65280u64 as u32", "32"}, ok},
+      {1, "test_calling_vec_new_from_linear_memory_with_good_val_data_ok",    {"65280u64 as u32", "32"}, ok},
+      {1, "test_calling_map_unpack_to_linear_memory_with_good_val_data_ok",   {full_map, "0u64 as u32", "65280u64 as u32", "32"}, ok},
+      {1, "test_calling_vec_unpack_to_linear_memory_with_good_val_data_ok",   {"132u32", "65280u64 as u32", "32"}, ok},
+      {1, "test_calling_map_new_from_linear_memory_with_invalid_vals",        {"0u64 as u32", "65024u64 as u32", "32"}, invalid},
+      {1, "test_calling_vec_new_from_linear_memory_with_invalid_vals",        {"65024u64 as u32", "32"}, invalid},
+      {1, "test_calling_map_new_from_linear_memory_with_pos_out_of_range",    {"0u64 as u32", "65536u64 as u32", "32"}, bounds},
+      {1, "test_calling_vec_new_from_linear_memory_with_pos_out_of_range",    {"65536u64 as u32", "32"}, bounds},
+      {1, "test_calling_map_unpack_to_linear_memory_with_pos_out_of_range",   {full_map, "0u64 as u32", "65536u64 as u32", "32"}, bounds},
+      {1, "test_calling_vec_unpack_to_linear_memory_with_pos_out_of_range",   {"132u32", "65536u64 as u32", "32"}, bounds},
+      {1, "test_calling_map_new_from_linear_memory_with_length_too_long",     {"0u64 as u32", "65280u64 as u32", "33"}, bounds},
+      {1, "test_calling_vec_new_from_linear_memory_with_length_too_long",     {"65280u64 as u32", "33"}, bounds},
+      {1, "test_calling_map_unpack_to_linear_memory_with_length_too_long",    {full_map, "0u64 as u32", "65280u64 as u32 + 1", "32"}, bounds},
+      {1, "test_calling_vec_unpack_to_linear_memory_with_length_too_long",    {"133u32", "65280u64 as u32", "33"}, bounds},
+
+      {2, "test_calling_bytes_new_from_linear_memory_with_good_inputs_ok",     {"65280u64 as u32", "32u64 as u32"}, ok},
+      {2, "test_calling_string_new_from_linear_memory_with_good_inputs_ok",    {"65280u64 as u32", "32u64 as u32"}, ok},
+      {2, "test_calling_symbol_new_from_linear_memory_with_good_inputs_ok",    {"65280u64 as u32", "32u64 as u32"}, ok},
+      {2, "test_calling_bytes_copy_from_linear_memory_with_good_inputs_ok",    {"256u64", "65280u64 as u32", "256u64 as u32"}, ok},
+      {2, "test_calling_bytes_copy_to_linear_memory_with_good_inputs_ok",      {"256u64", "65280u64 as u32", "256u64 as u32"}, ok},
+      {2, "test_calling_string_copy_to_linear_memory_with_good_inputs_ok",     {"256u64", "65280u64 as u32", "256u64 as u32"}, ok},
+      {2, "test_calling_symbol_copy_to_linear_memory_with_good_inputs_ok",     {"32u64", "65280u64 as u32", "32u64 as u32"}, ok},
+      {2, "test_calling_bytes_copy_to_linear_memory_with_not_enough_bytes",    {"(256u64 - 1)", "65280u64 as u32", "256u64 as u32"}, object},
+      {2, "test_calling_string_copy_to_linear_memory_with_not_enough_bytes",   {"(256u64 - 1)", "65280u64 as u32", "256u64 as u32"}, object},
+      {2, "test_calling_symbol_copy_to_linear_memory_with_not_enough_bytes",   {"(32u64 - 1)", "65280u64 as u32", "32u64 as u32"}, object},
+      {2, "test_calling_bytes_new_from_linear_memory_with_bytes_pos_oob",      {"65536u64 as u32", "32u64 as u32"}, bounds},
+      {2, "test_calling_string_new_from_linear_memory_with_bytes_pos_oob",     {"65536u64 as u32", "32u64 as u32"}, bounds},
+      {2, "test_calling_symbol_new_from_linear_memory_with_bytes_pos_oob",     {"65536u64 as u32", "32u64 as u32"}, bounds},
+      {2, "test_calling_bytes_copy_from_linear_memory_with_bytes_pos_oob",     {"256u64", "65536u64 as u32", "256u64 as u32"}, bounds},
+      {2, "test_calling_bytes_copy_to_linear_memory_with_bytes_pos_oob",       {"256u64", "65536u64 as u32", "256u64 as u32"}, bounds},
+      {2, "test_calling_string_copy_to_linear_memory_with_bytes_pos_oob",      {"256u64", "65536u64 as u32", "256u64 as u32"}, bounds},
+      {2, "test_calling_symbol_copy_to_linear_memory_with_bytes_pos_oob",      {"32u64", "65536u64 as u32", "32u64 as u32"}, bounds},
+      {2, "test_calling_bytes_new_from_linear_memory_with_bytes_length_oob",   {"(65536u64 - 32u64 + 1) as u32", "32u64 as u32"}, bounds},
+      {2, "test_calling_string_new_from_linear_memory_with_bytes_length_oob",  {"(65536u64 - 32u64 + 1) as u32", "32u64 as u32"}, bounds},
+      {2, "test_calling_symbol_new_from_linear_memory_with_bytes_length_oob",  {"(65536u64 - 32u64 + 1) as u32", "32u64 as u32"}, bounds},
+      {2, "test_calling_bytes_copy_from_linear_memory_with_bytes_length_oob",  {"256u64", "(65280u64 + 1) as u32", "256u64 as u32"}, bounds},
+      {2, "test_calling_bytes_copy_to_linear_memory_with_bytes_length_oob",    {"256u64", "(65280u64 + 1) as u32", "256u64 as u32"}, bounds},
+      {2, "test_calling_string_copy_to_linear_memory_with_bytes_length_oob",   {"256u64", "(65280u64 + 1) as u32", "256u64 as u32"}, bounds},
+      {2, "test_calling_symbol_copy_to_linear_memory_with_bytes_length_oob",   {"32u64", "(65536u64 - 32u64 + 1) as u32", "32u64 as u32"}, bounds},
+  };
+  // clang-format on
+
+  std::vector<std::vector<Item>> outputs;
+  for (const Generator& gen : generators()) outputs.push_back(items_of(gen.generate()));
+  std::size_t per_generator[3] = {};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.test);
+    ++per_generator[row.generator];
+    const Item* test = find_item(outputs[row.generator], row.test);
+    ASSERT_NE(test, nullptr);
+    const Shape* shape = nullptr;
+    for (const Shape& s : shapes) {
+      if (row.test.rfind("test_calling_" + std::string(s.function) + "_with_", 0) == 0) shape = &s;
+    }
+    ASSERT_NE(shape, nullptr);
+    std::string expected(shape->text);
+    for (std::size_t i = row.fragments.size(); i-- > 0;) {  // last first: $1 never eats $10
+      const std::string hole = "$" + std::to_string(i + 1);
+      for (auto at = expected.find(hole); at != std::string::npos; at = expected.find(hole)) {
+        expected.replace(at, hole.size(), row.fragments[i]);
+      }
+    }
+    ASSERT_EQ(expected.find('$'), std::string::npos) << "row has too few fragments";
+    const TestParts parts = parts_of(*test);
+    EXPECT_TRUE(tokens_match(parts.args, expected));
+    EXPECT_TRUE(tokens_match(parts.checks, row.check));
+  }
+  // The table covers every emitted test.
+  for (std::size_t g = 0; g < generators().size(); ++g) {
+    EXPECT_EQ(per_generator[g], outputs[g].size()) << generators()[g].name;
+  }
+}
+
 // In the value-data and bytes families the check depends on the family only.
 TEST(FixedTests, ChecksFollowTheFamily) {
   struct Row {
