@@ -399,18 +399,52 @@ TEST(DispatchWrongTypes, WrongTypesByKindOfType) {
     std::size_t count;
   };
   const Case cases[] = {
+      // Every type is related to Val: no wrong type.
+      {"Val", {kTypeSet.begin(), kTypeSet.end()}, 0},
       // A wrapper: its small and object forms are below it, Val above.
       {"Symbol", {"Symbol", "SymbolSmall", "SymbolObject", "Val"}, 33},
       {"I256Val", {"I256Val", "I256Small", "I256Object", "Val"}, 33},
       {"TimepointVal", {"TimepointVal", "TimepointSmall", "TimepointObject", "Val"}, 33},
+      {"U64Val", {"U64Val", "U64Small", "U64Object", "Val"}, 33},
+      {"U128Val", {"U128Val", "U128Small", "U128Object", "Val"}, 33},
+      {"I128Val", {"I128Val", "I128Small", "I128Object", "Val"}, 33},
+      {"U256Val", {"U256Val", "U256Small", "U256Object", "Val"}, 33},
+      {"DurationVal", {"DurationVal", "DurationSmall", "DurationObject", "Val"}, 33},
       // A small or object form: its wrapper and Val above it.
       {"U64Small", {"U64Small", "U64Val", "Val"}, 34},
       {"DurationObject", {"DurationObject", "DurationVal", "Val"}, 34},
+      {"SymbolSmall", {"SymbolSmall", "Symbol", "Val"}, 34},
+      {"SymbolObject", {"SymbolObject", "Symbol", "Val"}, 34},
+      {"U64Object", {"U64Object", "U64Val", "Val"}, 34},
+      {"U128Small", {"U128Small", "U128Val", "Val"}, 34},
+      {"U128Object", {"U128Object", "U128Val", "Val"}, 34},
+      {"I128Small", {"I128Small", "I128Val", "Val"}, 34},
+      {"I128Object", {"I128Object", "I128Val", "Val"}, 34},
+      {"U256Small", {"U256Small", "U256Val", "Val"}, 34},
+      {"U256Object", {"U256Object", "U256Val", "Val"}, 34},
+      {"I256Small", {"I256Small", "I256Val", "Val"}, 34},
+      {"I256Object", {"I256Object", "I256Val", "Val"}, 34},
+      {"DurationSmall", {"DurationSmall", "DurationVal", "Val"}, 34},
+      {"TimepointSmall", {"TimepointSmall", "TimepointVal", "Val"}, 34},
+      {"TimepointObject", {"TimepointObject", "TimepointVal", "Val"}, 34},
       // No wrapper: only Val is related.
       {"I64Small", {"I64Small", "Val"}, 35},
       {"U32Val", {"U32Val", "Val"}, 35},
       {"VecObject", {"VecObject", "Val"}, 35},
+      {"Bool", {"Bool", "Val"}, 35},
+      {"Void", {"Void", "Val"}, 35},
+      {"Error", {"Error", "Val"}, 35},
+      {"I32Val", {"I32Val", "Val"}, 35},
+      {"I64Object", {"I64Object", "Val"}, 35},
+      {"BytesObject", {"BytesObject", "Val"}, 35},
+      {"StringObject", {"StringObject", "Val"}, 35},
+      {"MapObject", {"MapObject", "Val"}, 35},
+      {"AddressObject", {"AddressObject", "Val"}, 35},
   };
+  // One row per type of the hierarchy.
+  std::set<std::string> covered;
+  for (const Case& c : cases) covered.insert(c.type);
+  EXPECT_EQ(covered, std::set<std::string>(kTypeSet.begin(), kTypeSet.end()));
   for (const Case& c : cases) {
     const std::string json = root_json({module_json("m", "m", {fn_json("take", {c.type})})});
     const auto tests = functions_of(run(generate_hostfn_call_with_wrong_types, json));
