@@ -82,12 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check(!errors.empty(), "metadata macro accepted a path literal");
       continue;
     }
+    // The literal is the whole input: every error about the file is there.
+    for (const auto& e : errors) {
+      fuzz::check(e.span == Span{3}, "compile error away from the path literal", e.message);
+    }
     if (!readable) {
       const std::string prefix = "error parsing file '" + path + "': ";
       bool found = false;
       for (const auto& e : errors) {
         if (e.message.compare(0, prefix.size(), prefix) == 0) {
-          fuzz::check(e.span == Span{3}, "loader error not at the path literal");
           found = true;
         }
       }

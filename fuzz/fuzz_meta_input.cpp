@@ -17,6 +17,18 @@
 
 using namespace hostgen;
 
+namespace {
+
+// Every span the input carries, at any depth.
+void collect_spans(const TokenStream& s, std::vector<std::uint32_t>& out) {
+  for (const TokenTree& t : s) {
+    out.push_back(t.span().id);
+    if (t.is_group()) collect_spans(t.group().stream(), out);
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   LexResult lexed = lex(text, LexOptions{true});
@@ -34,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       const GeneratorError& e = parsed.error();
       fuzz::check(!e.message.empty(), "parse error without a message", text);
+      // At a token of the input, or at the call site when the input ended.
+      std::vector<std::uint32_t> spans;
+      collect_spans(input, spans);
+      bool at_input = e.span == Span::call_site();
+      for (std::uint32_t id : spans) at_input = at_input || e.span.id == id;
+      fuzz::check(at_input, "parse error at a span the input does not have", text);
       TokenStream rendered = e.to_compile_error();
       std::vector<fuzz::CompileError> found;
       fuzz::find_compile_errors(rendered, found);
