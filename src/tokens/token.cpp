@@ -115,17 +115,18 @@ void TokenStream::push(TokenTree&& tree) {
   new (block_->items() + block_->size) TokenTree(std::move(tree));
   ++block_->size;
 }
+// Each kind is constructed in its slot directly, without a temporary tree.
 void TokenStream::push(Ident ident) {
-  push(TokenTree(std::move(ident)));
+  emplace(std::move(ident));
 }
 void TokenStream::push(Punct p) {
-  push(TokenTree(p));
+  emplace(p);
 }
 void TokenStream::push(Literal literal) {
-  push(TokenTree(std::move(literal)));
+  emplace(std::move(literal));
 }
 void TokenStream::push(Group group) {
-  push(TokenTree(std::move(group)));
+  emplace(std::move(group));
 }
 
 void TokenStream::append(TokenStream&& other) {
@@ -157,11 +158,101 @@ bool operator==(const TokenStream& a, const TokenStream& b) {
 }
 
 Span TokenTree::span() const {
-  return std::visit([](const auto& t) { return t.span(); }, v_);
+  switch (kind()) {
+    case TokenKind::Ident:
+      return u_.ident.span();
+    case TokenKind::Punct:
+      return u_.punct.span();
+    case TokenKind::Literal:
+      return u_.literal.span();
+    case TokenKind::Group:
+      return u_.group.span();
+  }
+  return {};
 }
 
 void TokenTree::set_span(Span s) {
-  std::visit([s](auto& t) { t.set_span(s); }, v_);
+  switch (kind()) {
+    case TokenKind::Ident:
+      return u_.ident.set_span(s);
+    case TokenKind::Punct:
+      return u_.punct.set_span(s);
+    case TokenKind::Literal:
+      return u_.literal.set_span(s);
+    case TokenKind::Group:
+      return u_.group.set_span(s);
+  }
+}
+
+void TokenTree::wrong_kind(TokenKind wanted) const {
+  static constexpr const char* kNames[] = {"identifier", "punctuation", "literal", "group"};
+  throw std::logic_error(std::string("token tree is a ") + kNames[static_cast<int>(kind())] +
+                         ", not a " + kNames[static_cast<int>(wanted)]);
+}
+
+void TokenTree::construct_from(const TokenTree& o) {
+  switch (o.kind()) {
+    case TokenKind::Ident:
+      new (&u_.ident) Ident(o.u_.ident);
+      return;
+    case TokenKind::Punct:
+      new (&u_.punct) Punct(o.u_.punct);
+      return;
+    case TokenKind::Literal:
+      new (&u_.literal) Literal(o.u_.literal);
+      return;
+    case TokenKind::Group:
+      new (&u_.group) Group(o.u_.group);
+      return;
+  }
+}
+
+void TokenTree::construct_from(TokenTree&& o) {
+  switch (o.kind()) {
+    case TokenKind::Ident:
+      new (&u_.ident) Ident(std::move(o.u_.ident));
+      return;
+    case TokenKind::Punct:
+      new (&u_.punct) Punct(o.u_.punct);
+      return;
+    case TokenKind::Literal:
+      new (&u_.literal) Literal(std::move(o.u_.literal));
+      return;
+    case TokenKind::Group:
+      new (&u_.group) Group(std::move(o.u_.group));
+      return;
+  }
+}
+
+void TokenTree::destroy() {
+  switch (kind()) {
+    case TokenKind::Ident:
+      u_.ident.~Ident();
+      return;
+    case TokenKind::Punct:
+      return;
+    case TokenKind::Literal:
+      u_.literal.~Literal();
+      return;
+    case TokenKind::Group:
+      u_.group.~Group();
+      return;
+  }
+}
+
+bool operator==(const TokenTree& a, const TokenTree& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case TokenKind::Ident:
+      return a.u_.ident == b.u_.ident;
+    case TokenKind::Punct:
+      return a.u_.punct == b.u_.punct;
+    case TokenKind::Literal:
+      return a.u_.literal == b.u_.literal;
+    case TokenKind::Group:
+      return a.u_.group == b.u_.group;
+  }
+  return false;
 }
 
 TokenStream look_through_none_groups(const TokenStream& stream) {

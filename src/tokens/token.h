@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "tokens/text.h"
@@ -26,6 +26,10 @@ struct Span {
 
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 enum class Spacing : std::uint8_t { Alone, Joint };
+enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
+
+// Every token kind begins with its TokenKind, so that a TokenTree (a union of
+// the four) reads its kind from whichever is stored: 16 bytes a token.
 
 // An identifier. `make` validates the text as the compiler does and panics
 // with the compiler's wording ("`\"1x\"` is not a valid identifier").
@@ -45,6 +49,7 @@ class Ident {
   const std::string& text() const { return text_.str(); }
   const SharedText& shared_text() const { return text_; }
   bool is_raw() const { return raw_; }
+  TokenKind kind() const { return kind_; }
   Span span() const { return span_; }
   void set_span(Span s) { span_ = s; }
 
@@ -53,10 +58,11 @@ class Ident {
   }
 
  private:
-  Ident(SharedText text, bool raw, Span span) : text_(std::move(text)), span_(span), raw_(raw) {}
-  SharedText text_;
-  Span span_;
+  Ident(SharedText text, bool raw, Span span) : raw_(raw), span_(span), text_(std::move(text)) {}
+  TokenKind kind_ = TokenKind::Ident;
   bool raw_ = false;
+  Span span_;
+  SharedText text_;
 };
 
 // One punctuation character; Joint when the next token is a punctuation
@@ -64,9 +70,10 @@ class Ident {
 class Punct {
  public:
   Punct(char ch, Spacing spacing = Spacing::Alone, Span span = {})
-      : ch_(ch), spacing_(spacing), span_(span) {}
+      : ch_(ch), spacing_(spacing), span_(span) {}  // NOLINT: kind_ has its initializer
 
   char ch() const { return ch_; }
+  TokenKind kind() const { return kind_; }
   Spacing spacing() const { return spacing_; }
   Span span() const { return span_; }
   void set_span(Span s) { span_ = s; }
@@ -76,6 +83,7 @@ class Punct {
   }
 
  private:
+  TokenKind kind_ = TokenKind::Punct;
   char ch_;
   Spacing spacing_;
   Span span_;
@@ -101,15 +109,17 @@ class Literal {
 
   const std::string& text() const { return text_.str(); }
   const SharedText& shared_text() const { return text_; }
+  TokenKind kind() const { return kind_; }
   Span span() const { return span_; }
   void set_span(Span s) { span_ = s; }
 
   friend bool operator==(const Literal& a, const Literal& b) { return a.text() == b.text(); }
 
  private:
-  Literal(SharedText text, Span span) : text_(std::move(text)), span_(span) {}
-  SharedText text_;
+  Literal(SharedText text, Span span) : span_(span), text_(std::move(text)) {}
+  TokenKind kind_ = TokenKind::Literal;
   Span span_;
+  SharedText text_;
 };
 
 class TokenTree;
@@ -162,6 +172,8 @@ class TokenStream {
   static_assert(sizeof(Block) % 8 == 0);
   void grow(std::size_t min_capacity);
   void clear();
+  template <class T>
+  void emplace(T&& value);
 
   Block* block_ = nullptr;
 };
@@ -170,9 +182,10 @@ class TokenStream {
 class Group {
  public:
   Group(Delimiter delimiter, TokenStream stream, Span span = {})
-      : stream_(std::move(stream)), span_(span), delimiter_(delimiter) {}
+      : delimiter_(delimiter), span_(span), stream_(std::move(stream)) {}
 
   Delimiter delimiter() const { return delimiter_; }
+  TokenKind kind() const { return kind_; }
   const TokenStream& stream() const { return stream_; }
   TokenStream& stream() { return stream_; }
   Span span() const { return span_; }
@@ -183,49 +196,95 @@ class Group {
   }
 
  private:
-  TokenStream stream_;
-  Span span_;
+  TokenKind kind_ = TokenKind::Group;
   Delimiter delimiter_;
+  Span span_;
+  TokenStream stream_;
 };
-
-enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
 
 // One token tree. Equality compares kinds, texts, spacing and delimiters,
 // never spans.
 class TokenTree {
  public:
-  TokenTree(Ident v) : v_(std::move(v)) {}    // NOLINT: implicit on purpose
-  TokenTree(Punct v) : v_(v) {}               // NOLINT
-  TokenTree(Literal v) : v_(std::move(v)) {}  // NOLINT
-  TokenTree(Group v) : v_(std::move(v)) {}    // NOLINT
+  TokenTree(Ident v) { new (&u_.ident) Ident(std::move(v)); }        // NOLINT: implicit on purpose
+  TokenTree(Punct v) { new (&u_.punct) Punct(v); }                   // NOLINT
+  TokenTree(Literal v) { new (&u_.literal) Literal(std::move(v)); }  // NOLINT
+  TokenTree(Group v) { new (&u_.group) Group(std::move(v)); }        // NOLINT
+  TokenTree(const TokenTree& o) { construct_from(o); }
+  TokenTree(TokenTree&& o) noexcept { construct_from(std::move(o)); }
+  TokenTree& operator=(const TokenTree& o) {
+    if (this != &o) {
+      TokenTree copy(o);
+      destroy();
+      construct_from(std::move(copy));
+    }
+    return *this;
+  }
+  TokenTree& operator=(TokenTree&& o) noexcept {
+    if (this != &o) {
+      destroy();
+      construct_from(std::move(o));
+    }
+    return *this;
+  }
+  ~TokenTree() { destroy(); }
 
-  TokenKind kind() const { return static_cast<TokenKind>(v_.index()); }
+  TokenKind kind() const { return u_.head.kind; }
   bool is_ident() const { return kind() == TokenKind::Ident; }
   bool is_punct() const { return kind() == TokenKind::Punct; }
   bool is_literal() const { return kind() == TokenKind::Literal; }
   bool is_group() const { return kind() == TokenKind::Group; }
 
-  const Ident& ident() const { return std::get<Ident>(v_); }
-  const Punct& punct() const { return std::get<Punct>(v_); }
-  const Literal& literal() const { return std::get<Literal>(v_); }
-  const Group& group() const { return std::get<Group>(v_); }
-  Ident& ident() { return std::get<Ident>(v_); }
-  Punct& punct() { return std::get<Punct>(v_); }
-  Literal& literal() { return std::get<Literal>(v_); }
-  Group& group() { return std::get<Group>(v_); }
+  const Ident& ident() const { return check(TokenKind::Ident), u_.ident; }
+  const Punct& punct() const { return check(TokenKind::Punct), u_.punct; }
+  const Literal& literal() const { return check(TokenKind::Literal), u_.literal; }
+  const Group& group() const { return check(TokenKind::Group), u_.group; }
+  Ident& ident() { return check(TokenKind::Ident), u_.ident; }
+  Punct& punct() { return check(TokenKind::Punct), u_.punct; }
+  Literal& literal() { return check(TokenKind::Literal), u_.literal; }
+  Group& group() { return check(TokenKind::Group), u_.group; }
 
   Span span() const;
   void set_span(Span s);
 
-  friend bool operator==(const TokenTree& a, const TokenTree& b) { return a.v_ == b.v_; }
+  friend bool operator==(const TokenTree& a, const TokenTree& b);
 
  private:
-  std::variant<Ident, Punct, Literal, Group> v_;
+  struct Head {
+    TokenKind kind;
+  };
+  union Storage {
+    Storage() {}
+    ~Storage() {}
+    Head head;
+    Ident ident;
+    Punct punct;
+    Literal literal;
+    Group group;
+  };
+
+  // Asking for the wrong kind is a bug in the engine; it must not become
+  // undefined behaviour in the compiler.
+  void check(TokenKind k) const {
+    if (kind() != k) wrong_kind(k);
+  }
+  [[noreturn]] void wrong_kind(TokenKind wanted) const;
+  void construct_from(const TokenTree& o);
+  void construct_from(TokenTree&& o);
+  void destroy();
+
+  Storage u_;
 };
 
-static_assert(sizeof(TokenTree) <= 24, "token trees stay small: streams hold millions");
+static_assert(sizeof(TokenTree) == 16, "token trees stay small: streams hold millions");
 
 // These inline members need the complete TokenTree.
+template <class T>
+void TokenStream::emplace(T&& value) {
+  if (!block_ || block_->size == block_->capacity) grow(size() + 1);
+  new (block_->items() + block_->size) TokenTree(std::forward<T>(value));
+  ++block_->size;
+}
 inline const TokenTree& TokenStream::operator[](std::size_t i) const {
   return block_->items()[i];
 }
