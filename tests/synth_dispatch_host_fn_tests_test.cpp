@@ -797,12 +797,9 @@ TEST(DispatchExample, ExpandsWithABuilderForEveryTestedFunction) {
   auto root = load_env_file(literal_for(example.string()));
   ASSERT_TRUE(root.ok()) << root.error().message;
 
-  const auto start = std::chrono::steady_clock::now();
+  // Its speed is measured by the benchmarks; this test checks the content.
   const TokenStream out =
       expand(MacroId::generate_synth_dispatch_host_fn_tests, input_literal(example.string()));
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  // Milliseconds in a release build; leave room for sanitizers and debug builds.
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
 
   std::set<std::string> builders;
   std::size_t builder_count = 0, function_count = 0;

@@ -105,6 +105,13 @@ class Printer {
         return false;
       }
       switch (ca) {
+        case '=':
+          // The `=` of `..=` stays with its range bound.
+          if (before_a && is_punct(*before_a, '.') &&
+              before_a->punct().spacing() == Spacing::Joint) {
+            return false;
+          }
+          return true;
         case '.':
         case '#':
         case '$':
@@ -296,7 +303,10 @@ class Printer {
             (is_punct(*prev, '#') || is_punct(*prev, '!'))) {
           line_break_pending = true;  // after an attribute
         }
-        if (is_punct(t, ',') && (arms || (prev && prev->is_group()))) line_break_pending = true;
+        // A comma inside `Result<(), E>` is a generic argument list, not a list of items.
+        if (is_punct(t, ',') && !generic_open_ && (arms || (prev && prev->is_group()))) {
+          line_break_pending = true;
+        }
       }
       before_prev = prev;
       prev = &t;
