@@ -20,7 +20,7 @@ else
 fi
 cmake --build "$build" -j "$(nproc)"
 
-targets=(fuzz_description fuzz_tokens fuzz_meta_input fuzz_macros)
+targets=(fuzz_description fuzz_tokens fuzz_meta_input fuzz_macros fuzz_plugin_abi)
 dict_for() {
   case $1 in
     fuzz_description | fuzz_macros) echo json.dict ;;

@@ -1,0 +1,107 @@
+// The plug-in's C entry point over arbitrary bytes: the first byte picks the
+// macro (an unknown id included), the rest is the wire-format input.
+//
+// Invariants: a stream that decodes encodes back to the same bytes; every
+// call returns a result buffer that decodes; a panic carries a message and
+// is the boundary's "internal error" exactly when the bytes are malformed
+// (otherwise an exception other than Panic escaped the engine); an expansion prints and lexes back.
+// Inputs that name a description file are only expanded when the path stays inside the target's own
+// directory, so that the fuzzer never reads the machine's files.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "macros.h"
+#include "plugin_abi.h"
+#include "tokens/literal.h"
+
+namespace {
+
+using namespace hostgen;
+
+// A manifest directory holding one small description, `env.json`.
+void prepare_manifest_dir() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::string dir = "/tmp/hostgen-fuzz-abi-" + std::to_string(::getpid());
+  ::mkdir(dir.c_str(), 0700);
+  std::ofstream(dir + "/env.json")
+      << R"({"modules":[{"name":"m","export":"m","functions":[)"
+         R"({"export":"_","name":"f","args":[{"name":"x","type":"U32Val"}],"return":"Val"}]}]})";
+  ::setenv("CARGO_MANIFEST_DIR", dir.c_str(), 1);
+  // Removed when the fuzzer exits normally.
+  std::atexit([] {
+    std::string d = "/tmp/hostgen-fuzz-abi-" + std::to_string(::getpid());
+    ::unlink((d + "/env.json").c_str());
+    ::rmdir(d.c_str());
+  });
+}
+
+// True when some literal of the stream is a string that could name a file
+// outside the manifest directory (absolute, or climbing out).
+bool names_outside_file(const TokenStream& s) {
+  for (const TokenTree& t : s) {
+    if (t.is_group() && names_outside_file(t.group().stream())) return true;
+    if (!t.is_literal()) continue;
+    auto v = string_value(t.literal().text());
+    if (v && (v->empty() || v->front() == '/' || v->find("..") != std::string::npos)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  prepare_manifest_dir();
+  std::uint32_t macro_id = data[0] % (kMacroCount + 1);
+  std::string_view wire_input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  wire::DecodedStream decoded = wire::decode_stream(wire_input);
+  if (decoded.stream) {
+    std::string again;
+    wire::encode_stream(*decoded.stream, again);
+    fuzz::check(again == wire_input, "decoded stream encodes to other bytes");
+    if (macro_id != 0 && names_outside_file(*decoded.stream)) return 0;
+  } else {
+    fuzz::check(!decoded.error.empty(), "decoding failure without a message");
+  }
+
+  std::uint8_t* result = nullptr;
+  std::size_t len = hostgen_plugin_expand(macro_id, data + 1, size - 1, &result);
+  fuzz::check(result != nullptr && len > 0, "no result buffer");
+  auto outcome = wire::decode_outcome(std::string_view(reinterpret_cast<const char*>(result), len));
+  hostgen_plugin_free(result, len);
+  fuzz::check(outcome.has_value(), "result buffer does not decode");
+  if (outcome->status == wire::Status::Panic) {
+    fuzz::check(!outcome->message.empty(), "panic without a message");
+    // Malformed bytes are the boundary's own "internal error"; for a stream
+    // that decoded, that text means another exception escaped the engine.
+    bool internal = outcome->message.rfind("internal error in the hostgen engine", 0) == 0;
+    fuzz::check(!decoded.stream || !internal, "an exception other than a panic left the engine",
+                outcome->message);
+    fuzz::check(decoded.stream || internal, "malformed input not reported as such",
+                outcome->message);
+    bool known_macro = macro_id < kMacroCount;
+    fuzz::check(
+        !decoded.stream || known_macro || outcome->message.find("macro") != std::string::npos,
+        "unknown macro id reported without saying so", outcome->message);
+    return 0;
+  }
+  fuzz::check(decoded.stream.has_value(), "malformed input expanded");
+  fuzz::check(macro_id < kMacroCount, "unknown macro id expanded");
+  static fuzz::PrintBackCache printed;
+  printed.check(outcome->output);
+  std::vector<fuzz::CompileError> errors;
+  fuzz::find_compile_errors(outcome->output, errors);
+  for (const auto& e : errors) fuzz::check(!e.message.empty(), "compile error without a message");
+  return 0;
+}
