@@ -1,11 +1,11 @@
 // Every macro expanded over arbitrary bytes as the description file.
 //
-// The bytes are written to a file once per input (under $TMPDIR, /dev/shm
-// when available) and each macro is called with its absolute path. Allowed
-// outcomes: a token stream that prints and lexes back, whose compile errors
-// all carry a message; or a Panic with a message (names that are no valid
-// identifiers). A description the reader rejects must give the loader's
-// "error parsing file" compile error from every file-driven macro.
+// The bytes are written to a file for each input (under /dev/shm, else
+// $TMPDIR), removed when the input is done, and each macro is called with its absolute path.
+// Allowed outcomes: a token stream that prints and lexes back, whose compile errors all carry a
+// message; or a Panic with a message (names that are no valid identifiers). A description the
+// reader rejects must give the loader's "error parsing file" compile error from every file-driven
+// macro.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +24,8 @@ namespace {
 
 using namespace hostgen;
 
+// A path private to this process. The file lives only while one input runs
+// (see FileScope), so nothing is left behind, whichever way the fuzzer ends.
 const std::string& description_path() {
   static const std::string path = [] {
     std::string dir = "/dev/shm";
@@ -31,10 +33,7 @@ const std::string& description_path() {
       const char* tmp = std::getenv("TMPDIR");
       dir = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
     }
-    std::string p = dir + "/hostgen-fuzz-" + std::to_string(::getpid()) + ".json";
-    // Removed when the fuzzer exits normally.
-    std::atexit([] { ::unlink(description_path().c_str()); });
-    return p;
+    return dir + "/hostgen-fuzz-" + std::to_string(::getpid()) + ".json";
   }();
   return path;
 }
@@ -56,6 +55,10 @@ void write_file(const std::string& path, const std::uint8_t* data, std::size_t s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& path = description_path();
   write_file(path, data, size);
+  struct FileScope {
+    const std::string& path;
+    ~FileScope() { ::unlink(path.c_str()); }
+  } remove_after{path};
   bool readable = parse_description(std::string_view(reinterpret_cast<const char*>(data), size))
                       .root.has_value();
 

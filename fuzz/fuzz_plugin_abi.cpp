@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,24 +27,27 @@ namespace {
 
 using namespace hostgen;
 
-// A manifest directory holding one small description, `env.json`.
-void prepare_manifest_dir() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string dir = "/tmp/hostgen-fuzz-abi-" + std::to_string(::getpid());
-  ::mkdir(dir.c_str(), 0700);
-  std::ofstream(dir + "/env.json")
-      << R"({"modules":[{"name":"m","export":"m","functions":[)"
-         R"({"export":"_","name":"f","args":[{"name":"x","type":"U32Val"}],"return":"Val"}]}]})";
-  ::setenv("CARGO_MANIFEST_DIR", dir.c_str(), 1);
-  // Removed when the fuzzer exits normally.
-  std::atexit([] {
-    std::string d = "/tmp/hostgen-fuzz-abi-" + std::to_string(::getpid());
-    ::unlink((d + "/env.json").c_str());
-    ::rmdir(d.c_str());
-  });
-}
+// A manifest directory holding one small description, `env.json`, that
+// exists only while one input runs, so nothing is left behind.
+class ManifestDir {
+ public:
+  ManifestDir() : dir_("/tmp/hostgen-fuzz-abi-" + std::to_string(::getpid())) {
+    ::mkdir(dir_.c_str(), 0700);
+    std::ofstream(dir_ + "/env.json")
+        << R"({"modules":[{"name":"m","export":"m","functions":[)"
+           R"({"export":"_","name":"f","args":[{"name":"x","type":"U32Val"}],"return":"Val"}]}]})";
+    ::setenv("CARGO_MANIFEST_DIR", dir_.c_str(), 1);
+  }
+  ~ManifestDir() {
+    ::unlink((dir_ + "/env.json").c_str());
+    ::rmdir(dir_.c_str());
+  }
+  ManifestDir(const ManifestDir&) = delete;
+  ManifestDir& operator=(const ManifestDir&) = delete;
+
+ private:
+  std::string dir_;
+};
 
 // True when some literal of the stream is a string that could name a file
 // outside the manifest directory (absolute, or climbing out).
@@ -61,7 +65,6 @@ bool names_outside_file(const TokenStream& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  prepare_manifest_dir();
   std::uint32_t macro_id = data[0] % (kMacroCount + 1);
   std::string_view wire_input(reinterpret_cast<const char*>(data + 1), size - 1);
 
@@ -75,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(!decoded.error.empty(), "decoding failure without a message");
   }
 
+  // Only a file-driven macro over a decoded stream may read the directory.
+  std::optional<ManifestDir> manifest_dir;
+  if (decoded.stream && macro_id != 0 && macro_id < kMacroCount) manifest_dir.emplace();
   std::uint8_t* result = nullptr;
   std::size_t len = hostgen_plugin_expand(macro_id, data + 1, size - 1, &result);
   fuzz::check(result != nullptr && len > 0, "no result buffer");
