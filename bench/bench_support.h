@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -73,10 +74,17 @@ inline std::vector<std::string> take_files(int& argc, char** argv) {
   return files;
 }
 
-// Large inputs run once per repetition set: one iteration already takes
-// seconds and varies little.
-inline int repetitions_for(std::size_t input_bytes) {
-  return input_bytes > (16u << 20) ? 1 : 3;
+// Every benchmark runs three times and reports, besides the usual
+// aggregates, the fastest of the three: on a shared machine other work only
+// ever adds time, so the minimum is the steadiest estimate.
+inline void repeat_and_keep_fastest(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(3)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+      });
 }
 
 }  // namespace hostgen::bench

@@ -135,19 +135,11 @@ void floor_cost(benchmark::State& state, Case* c) {
 void register_case(Case* c) {
   const std::string macro(hostgen::macro_name(c->macro));
   const std::string n = std::to_string(c->functions);
-  const int reps = hostgen::bench::repetitions_for(c->input_bytes);
-  auto add = [&](const std::string& name, void (*fn)(benchmark::State&, Case*), int repetitions) {
-    benchmark::RegisterBenchmark(name.c_str(), fn, c)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Repetitions(repetitions)
-        ->ReportAggregatesOnly(repetitions > 1);
-  };
-  add("expand/" + macro + "/tokens/" + n, expand_tokens, reps);
-  add("expand/" + macro + "/printed/" + n, expand_printed, reps);
-  // The floor is cheap at every size; a single run of it would be at the
-  // mercy of one slow page-fault storm.
-  add("floor/" + macro + "/" + n, floor_cost, 3);
+  for (auto [name, fn] : {std::pair{"expand/" + macro + "/tokens/" + n, &expand_tokens},
+                          std::pair{"expand/" + macro + "/printed/" + n, &expand_printed},
+                          std::pair{"floor/" + macro + "/" + n, &floor_cost}}) {
+    hostgen::bench::repeat_and_keep_fastest(benchmark::RegisterBenchmark(name.c_str(), fn, c));
+  }
 }
 
 }  // namespace

@@ -214,16 +214,12 @@ int main(int argc, char** argv) {
     docs.push_back(std::make_unique<Document>(Document{std::move(text), functions}));
     const Document* doc = docs.back().get();
     const std::string n = std::to_string(doc->functions);
-    const int reps = 3;
     for (auto [name, fn] :
          {std::pair{"hostgen", &hostgen_reader}, std::pair{"nlohmann_dom", &nlohmann_dom},
           std::pair{"nlohmann_sax", &nlohmann_sax}, std::pair{"simdjson_dom", &simdjson_dom},
           std::pair{"simdjson_records", &simdjson_records}}) {
-      benchmark::RegisterBenchmark(("reader/" + std::string(name) + "/" + n).c_str(), fn, doc)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
-          ->Repetitions(reps)
-          ->ReportAggregatesOnly(reps > 1);
+      hostgen::bench::repeat_and_keep_fastest(
+          benchmark::RegisterBenchmark(("reader/" + std::string(name) + "/" + n).c_str(), fn, doc));
     }
   }
   benchmark::RunSpecifiedBenchmarks();

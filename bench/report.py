@@ -37,7 +37,7 @@ LINEAR_TARGET = 1.5     # time per function, largest / middle description, at mo
 
 
 def load_benchmarks(path):
-    """name -> entry, the median aggregate where repetitions ran."""
+    """name -> entry, the fastest repetition ("min" aggregate) where repetitions ran."""
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
     plain, median = {}, {}
@@ -46,7 +46,7 @@ def load_benchmarks(path):
             sys.exit(f"benchmark {b['name']} failed: {b.get('error_message')}")
         name = b.get("run_name", b["name"]).split("/repeats:")[0]
         if b.get("run_type") == "aggregate":
-            if b.get("aggregate_name") == "median":
+            if b.get("aggregate_name") == "min":
                 median[name] = b
         else:
             plain.setdefault(name, b)
@@ -117,7 +117,8 @@ def main(argv):
     # --- Reader -----------------------------------------------------------
     say("### Reading the description (whole document in memory to records)")
     say("")
-    say("MB/s (10^6 bytes per second of input), median of 3; ×peer = hostgen speed / peer speed.")
+    say("MB/s (10^6 bytes per second of input), fastest of 3 runs; ×peer = hostgen speed / "
+        "peer speed.")
     say("nlohmann DOM and SAX (a handler keeping nothing) and simdjson DOM only parse; "
         "hostgen, serde_json and \"simdjson DOM + records\" (its tree copied into hostgen's "
         "records, for reference) build the records.")
@@ -147,8 +148,7 @@ def main(argv):
     say("tokens: input tokens to output tokens (every load of the description, every "
         "generator); printed: the same plus printing Rust source; floor: reading the "
         "description once plus writing the printed output's bytes. In-process and warm (after one "
-        "untimed run); median of 3 below 16 MB of input, one run of tokens and printed above "
-        "(the floor always 3).")
+        "untimed run); fastest of 3 runs.")
     say("")
     say("| macro | functions | output MB | output tokens | tokens ms | printed ms | floor ms "
         "| printed / floor | µs per function |")

@@ -4,8 +4,9 @@
 //!
 //! Usage: hostgen-serde-reader FILE...
 //! Prints one JSON object per file: {"file", "input_bytes", "functions",
-//! "ns", "mb_per_s"}, where ns is the median over repetitions of the mean
-//! time of one `serde_json::from_slice::<Root>` in a batch of at least 0.2 s.
+//! "ns", "mb_per_s"}, where ns is the fastest over three repetitions of the
+//! mean time of one `serde_json::from_slice::<Root>` in a batch of at least
+//! 0.2 s (as the C++ benchmarks report it).
 
 use serde_derive::Deserialize;
 use std::hint::black_box;
@@ -81,7 +82,7 @@ fn main() {
             times.push(start.elapsed().as_nanos() as f64 / iterations as f64);
         }
         times.sort_by(|a, b| a.partial_cmp(b).unwrap());
-        let ns = times[REPETITIONS / 2];
+        let ns = times[0];
         let mb_per_s = bytes.len() as f64 / (ns / 1e9) / 1e6;
         println!(
             "{{\"file\": {:?}, \"input_bytes\": {}, \"functions\": {}, \"ns\": {:.0}, \"mb_per_s\": {:.1}}}",
