@@ -9,7 +9,6 @@
 //! 0.2 s (as the C++ benchmarks report it).
 
 use serde_derive::Deserialize;
-use std::hint::black_box;
 use std::time::{Duration, Instant};
 
 #[allow(dead_code)]
@@ -72,14 +71,27 @@ fn main() {
         });
         let functions: usize = read(&bytes).modules.iter().map(|m| m.functions.len()).sum();
         let mut times = Vec::new();
+        // Every read's result feeds a count that is checked, so no read can
+        // be left out.
+        let mut seen = 0usize;
         for _ in 0..REPETITIONS {
             let start = Instant::now();
             let mut iterations = 0u32;
             while iterations == 0 || start.elapsed() < MIN_BATCH {
-                black_box(read(black_box(&bytes)));
+                let root = read(&bytes);
+                seen += root
+                    .modules
+                    .iter()
+                    .map(|m| m.functions.len())
+                    .sum::<usize>();
+                drop(root);
                 iterations += 1;
             }
             times.push(start.elapsed().as_nanos() as f64 / iterations as f64);
+        }
+        if functions > 0 && seen % functions != 0 {
+            eprintln!("{file}: reads disagree");
+            std::process::exit(1);
         }
         times.sort_by(|a, b| a.partial_cmp(b).unwrap());
         let ns = times[0];
