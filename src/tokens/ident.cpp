@@ -39,8 +39,33 @@ bool is_xid_continue(char32_t c) {
   return in_ranges(kXidContinue, c);
 }
 
+namespace {
+
+// Identifier characters of the ASCII range: 1 may start, 2 may continue.
+constexpr std::array<std::uint8_t, 128> kAsciiIdent = [] {
+  std::array<std::uint8_t, 128> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = 3;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = 3;
+  for (int c = '0'; c <= '9'; ++c) t[c] = 2;
+  t['_'] = 3;
+  return t;
+}();
+
+}  // namespace
+
 bool is_valid_ident(std::string_view text) {
   if (text.empty()) return false;
+  // Most names are ASCII: one table look-up a byte.
+  bool ascii = true;
+  for (char ch : text) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (kAsciiIdent[b] == 0) return false;
+  }
+  if (ascii) return (kAsciiIdent[static_cast<unsigned char>(text[0])] & 1) != 0;
   std::size_t i = 0;
   std::int32_t first = decode_utf8(text, i);
   if (first < 0) return false;
