@@ -81,8 +81,10 @@ inline std::uint64_t tree_hash(const TokenTree& t, std::uint64_t h = 14695981039
 }
 
 // Like check_prints_back, for streams that repeat large parts across inputs
-// (generators' fixed output): top-level trees already checked in an earlier
-// call are skipped, each run of new trees is checked as one stream.
+// (generators' fixed output): top-level groups already checked in an earlier
+// call are skipped, each run of other trees is checked as one stream. Only
+// groups are skipped: a group prints and lexes on its own, while a Joint
+// punct must stay next to the punct after it.
 class PrintBackCache {
  public:
   void check(const TokenStream& tokens) {
@@ -94,6 +96,10 @@ class PrintBackCache {
     };
     std::vector<std::uint64_t> added;
     for (const TokenTree& t : tokens) {
+      if (!t.is_group()) {
+        fresh.push(t);
+        continue;
+      }
       std::uint64_t h = tree_hash(t);
       if (seen_.count(h)) {
         flush();
