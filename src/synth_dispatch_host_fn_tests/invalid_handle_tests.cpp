@@ -11,6 +11,7 @@
 #include "generators.h"
 #include "synth_dispatch_host_fn_tests/fragments.h"
 #include "synth_dispatch_host_fn_tests/protocol.h"
+#include "tokens/ident_cache.h"
 #include "tokens/template.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
@@ -29,10 +30,10 @@ bool is_object_type(std::string_view type) {
   return type.size() >= suffix.size() && type.substr(type.size() - suffix.size()) == suffix;
 }
 
-void emit_argument(TokenStream& args, const Function& function, std::size_t position,
-                   std::size_t invalid_position) {
+void emit_argument(TokenStream& args, IdentCache& idents, const Function& function,
+                   std::size_t position, std::size_t invalid_position) {
   const std::string& type = function.args[position].type;
-  Ident type_name = Ident::make(type);
+  Ident type_name = idents.get(type);
   if (position == invalid_position || !is_object_type(type)) {
     emit<R"(#type_name::test_val())">(args, {{"type_name", std::move(type_name)}});
   } else if (function.name == kSizedObjectFunction && position == kSizedObjectPosition) {
@@ -43,7 +44,7 @@ void emit_argument(TokenStream& args, const Function& function, std::size_t posi
   }
 }
 
-void emit_invalid_handle_test(TokenStream& out, const Function& function,
+void emit_invalid_handle_test(TokenStream& out, IdentCache& idents, const Function& function,
                               std::size_t invalid_position) {
   std::string name = "invalid_object_handle_" + function.name + "_arg_";
   name += std::to_string(invalid_position);
@@ -52,7 +53,7 @@ void emit_invalid_handle_test(TokenStream& out, const Function& function,
   TokenStream args;
   for (std::size_t j = 0; j < function.args.size(); ++j) {
     begin_list_item(args);
-    emit_argument(args, function, j, invalid_position);
+    emit_argument(args, idents, function, j, invalid_position);
   }
   TokenStream body;
   emit_host_preamble(body, builder_ident(function));
@@ -102,12 +103,15 @@ Result<TokenStream> generate_hostfn_call_with_invalid_obj_handles(PathLiteral li
   const Root& root = loaded.value();
 
   TokenStream out;
+  IdentCache idents;  // argument types recur across every test
   for (const Module& module : root.modules) {
     for (const Function& function : module.functions) {
       if (!check_function_protocol_is_in_range(function)) continue;
       if (function.name == kSpecialCaseFunction) continue;
       for (std::size_t i = 0; i < function.args.size(); ++i) {
-        if (is_object_type(function.args[i].type)) emit_invalid_handle_test(out, function, i);
+        if (is_object_type(function.args[i].type)) {
+          emit_invalid_handle_test(out, idents, function, i);
+        }
       }
     }
   }
