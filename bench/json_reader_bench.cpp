@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "description.h"
 #include "json/reader.h"
 
@@ -57,17 +58,6 @@ std::string synthetic_description(int functions) {
   }
   out += "\n  ]\n}\n";
   return out;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    std::exit(2);
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // The description mapping: records filled, strings copied.
@@ -114,7 +104,7 @@ int main(int argc, char** argv) {
   // Texts live until the benchmarks ran.
   static std::vector<std::pair<std::string, std::string>> inputs;
   if (argc > 1) {
-    for (int i = 1; i < argc; ++i) inputs.emplace_back(argv[i], read_file(argv[i]));
+    for (int i = 1; i < argc; ++i) inputs.emplace_back(argv[i], hostgen::bench::read_file(argv[i]));
   } else {
     inputs.emplace_back("synthetic/100000", synthetic_description(100000));
   }

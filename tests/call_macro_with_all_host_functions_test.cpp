@@ -443,28 +443,13 @@ TEST(ExampleDescription, PassesValidationAndEmitsEveryModule) {
 // ---------------------------------------------------------------------------
 // `hostgen check` reports every violation with its place in the file
 
-struct CommandResult {
-  int exit_code = -1;
-  std::string output;
-};
-
-CommandResult run_command(const std::string& command) {
-  CommandResult r;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  int status = pclose(pipe);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using testing_support::run_shell;
 
 TEST(CheckCommand, ReportsEveryExportNameViolationWithLineAndColumn) {
   const std::string dir = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/enumeration";
-  CommandResult r = run_command(std::string(HOSTGEN_CLI_PATH) + " check --manifest-dir " + dir +
-                                " violations.json");
-  EXPECT_EQ(r.exit_code, 1) << r.output;
+  testing_support::ShellResult r = run_shell(std::string(HOSTGEN_CLI_PATH) +
+                                             " check --manifest-dir " + dir + " violations.json");
+  EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(r.output,
             "violations.json:8:7: unexpected host function export-name in 'violations.json': "
             "context.get_ledger_sequence uses '2' but expected '0'\n"
@@ -475,9 +460,9 @@ TEST(CheckCommand, ReportsEveryExportNameViolationWithLineAndColumn) {
 }
 
 TEST(CheckCommand, ExampleDescriptionIsClean) {
-  CommandResult r = run_command(std::string(HOSTGEN_CLI_PATH) + " check " + HOSTGEN_SOURCE_DIR +
-                                "/examples/env.json");
-  EXPECT_EQ(r.exit_code, 0) << r.output;
+  testing_support::ShellResult r = run_shell(std::string(HOSTGEN_CLI_PATH) + " check " +
+                                             HOSTGEN_SOURCE_DIR + "/examples/env.json");
+  EXPECT_EQ(r.status, 0) << r.output;
 }
 
 }  // namespace

@@ -162,22 +162,7 @@ class ManifestDirScope {
   std::optional<std::string> saved_;
 };
 
-// Runs a shell command; gives its exit status and everything it printed.
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-CommandResult run_shell(const std::string& command) {
-  CommandResult r;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-  int raw = ::pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using testing_support::run_shell;
 
 // --- Files that are not descriptions ----------------------------------------
 
@@ -259,7 +244,7 @@ TEST(HostileFiles, CliExitCodes) {
   std::string fifo = (dir.path() / "env.json").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string cli = HOSTGEN_CLI_PATH;
-  CommandResult refused =
+  testing_support::ShellResult refused =
       run_shell("timeout 60 " + cli + " expand generate_call_macro_with_all_host_functions '\"" +
                 fifo + "\"' </dev/null");
   EXPECT_EQ(refused.status, 1) << refused.output;
@@ -267,7 +252,7 @@ TEST(HostileFiles, CliExitCodes) {
             std::string::npos)
       << refused.output;
 
-  CommandResult panicked =
+  testing_support::ShellResult panicked =
       run_shell("cd " + dir.path().string() + " && env -u CARGO_MANIFEST_DIR timeout 60 " + cli +
                 " expand generate_synth_wasm_expr_type '\"env.json\"'");
   EXPECT_EQ(panicked.status, 101) << panicked.output;

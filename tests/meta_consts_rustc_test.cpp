@@ -14,29 +14,12 @@
 namespace hostgen {
 namespace {
 
-struct RunResult {
-  int status = -1;  // exit code, or -1 when the command did not exit normally
-  std::string out;
-};
+using testing_support::read_file;
+using testing_support::ShellResult;
 
-// Runs a shell command and collects its standard output.
-RunResult run(const std::string& command) {
-  RunResult r;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  std::array<char, 4096> buf{};
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  int status = ::pclose(pipe);
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  return r;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// Standard output only: the tests parse what the programs print.
+ShellResult run(const std::string& command) {
+  return testing_support::run_shell(command, false);
 }
 
 TEST(MetaConstsRustc, ExpansionCompilesToTheExpectedConstants) {
@@ -59,10 +42,11 @@ TEST(MetaConstsRustc, ExpansionCompilesToTheExpectedConstants) {
   std::string body;
   std::string want;
   for (const auto& c : cases) {
-    RunResult expanded = run(std::string(HOSTGEN_CLI_PATH) + " expand generate_env_meta_consts '" +
-                             c.input + "' 2>" + (dir.path() / "cli.log").string());
+    ShellResult expanded =
+        run(std::string(HOSTGEN_CLI_PATH) + " expand generate_env_meta_consts '" + c.input +
+            "' 2>" + (dir.path() / "cli.log").string());
     ASSERT_EQ(expanded.status, 0) << c.input << "\n" << read_file(dir.path() / "cli.log");
-    std::string file = dir.write(std::string(c.module) + ".rs", expanded.out);
+    std::string file = dir.write(std::string(c.module) + ".rs", expanded.output);
     program += "mod " + std::string(c.module) + " {\n    include!(\"" + file + "\");\n}\n";
     // The declared types must be exactly these: a mismatch fails to compile.
     body += "    let v: u64 = " + std::string(c.module) + "::INTERFACE_VERSION;\n";
@@ -74,11 +58,11 @@ TEST(MetaConstsRustc, ExpansionCompilesToTheExpectedConstants) {
   std::string source = dir.write("main.rs", program);
   std::string binary = (dir.path() / "consts").string();
 
-  RunResult compiled = run("rustc --edition 2021 -o " + binary + " " + source + " 2>&1");
-  ASSERT_EQ(compiled.status, 0) << compiled.out << "\nprogram:\n" << program;
-  RunResult printed = run(binary);
+  ShellResult compiled = run("rustc --edition 2021 -o " + binary + " " + source + " 2>&1");
+  ASSERT_EQ(compiled.status, 0) << compiled.output << "\nprogram:\n" << program;
+  ShellResult printed = run(binary);
   ASSERT_EQ(printed.status, 0);
-  EXPECT_EQ(printed.out, want);
+  EXPECT_EQ(printed.output, want);
 }
 
 }  // namespace

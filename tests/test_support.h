@@ -74,6 +74,14 @@ inline ::testing::AssertionResult tokens_match(const TokenStream& actual,
          << "\nexpected: " << print_compact(expected) << "\n  actual: " << print_compact(actual);
 }
 
+// The whole content of a file ("" when it cannot be read).
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 // Quotes a text for the shell.
 inline std::string shell_quote(std::string_view s) {
   std::string out = "'";
@@ -106,14 +114,27 @@ inline CommandResult run_command(const std::vector<std::string>& argv,
   int status = std::system(cmd.c_str());
   CommandResult r;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  auto slurp = [](const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  };
-  r.out = slurp(dir.path() / "stdout");
-  r.err = slurp(dir.path() / "stderr");
+  r.out = read_file(dir.path() / "stdout");
+  r.err = read_file(dir.path() / "stderr");
+  return r;
+}
+
+struct ShellResult {
+  int status = -1;  // exit code, or -1 when the command did not exit normally
+  std::string output;
+};
+
+// Runs a shell command line and collects its standard output (and its
+// standard error too when `with_stderr`).
+inline ShellResult run_shell(const std::string& command, bool with_stderr = true) {
+  ShellResult r;
+  FILE* pipe = ::popen((with_stderr ? command + " 2>&1" : command).c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+  int raw = ::pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
 }
 

@@ -15,10 +15,6 @@
 namespace hostgen::synth_linear_memory_tests {
 namespace {
 
-struct Family {
-  std::string_view test_name;
-  Check check;
-};
 constexpr Family kGoodInputs{"test_calling_{}_with_good_inputs_ok", Check::ok};
 constexpr Family kNotEnoughBytes{"test_calling_{}_with_not_enough_bytes", Check::object_bounds};
 constexpr Family kBytesPosOob{"test_calling_{}_with_bytes_pos_oob", Check::bounds};

@@ -32,13 +32,13 @@ struct Case {
   Check check;
 };
 
-struct Family {
+struct KeySliceFamily {
   std::string_view test_name;
   std::array<Case, 3> cases;
 };
 
 // clang-format off
-constexpr Family kFamilies[] = {
+constexpr KeySliceFamily kFamilies[] = {
     {"test_calling_{}_with_good_slices_ok", {{
         {"map_new_from_linear_memory",    kNoMap,   "0u64 as u32", "65024u64 as u32", "32", Check::ok},
         {"symbol_index_in_linear_memory", kNoMap,   "0u64 as u32", "32",              "",   Check::index},
@@ -94,7 +94,7 @@ TokenStream argument_statements(const Case& c) {
 
 TokenStream generate_tests_for_malformed_key_slices() {
   TokenStream out;
-  for (const Family& family : kFamilies) {
+  for (const KeySliceFamily& family : kFamilies) {
     for (const Case& c : family.cases) {
       emit_test_function(out,
                          make_case(family.test_name, c.function, argument_statements(c),

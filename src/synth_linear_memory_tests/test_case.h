@@ -51,6 +51,13 @@ enum class Check {
 };
 TokenStream check_statements(Check check);
 
+// A family whose check is the same for every function of its list: the
+// test-name format ("test_calling_{}_with_...") and that check.
+struct Family {
+  std::string_view test_name;
+  Check check;
+};
+
 // Argument statements shared by more than one family. A1, A2, A3 are fragments.
 
 // "let args = HostVec::from_vec(vec![U32Val::from(A1).to_val(), U32Val::from(A2).to_val(),

@@ -13,10 +13,6 @@
 namespace hostgen::synth_linear_memory_tests {
 namespace {
 
-struct Family {
-  std::string_view test_name;
-  Check check;
-};
 constexpr Family kGoodValData{"test_calling_{}_with_good_val_data_ok", Check::ok};
 constexpr Family kInvalidVals{"test_calling_{}_with_invalid_vals", Check::invalid_input};
 constexpr Family kPosOutOfRange{"test_calling_{}_with_pos_out_of_range", Check::bounds};
