@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Generates src/tokens/xid_tables.inc from Unicode's DerivedCoreProperties.txt.
+"""Generates crates/hostgen/engine/tokens/xid_tables.inc from Unicode's DerivedCoreProperties.txt.
 
-Usage: tools/gen_xid_tables.py [DerivedCoreProperties.txt] > src/tokens/xid_tables.inc
+Usage: tools/gen_xid_tables.py [DerivedCoreProperties.txt] > crates/hostgen/engine/tokens/xid_tables.inc
 (Debian's unicode-data package installs the file under /usr/share/unicode/.)
 The output holds two sorted arrays of inclusive code-point ranges, merged
 where adjacent, for XID_Start and XID_Continue.

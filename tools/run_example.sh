@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 "$root/tools/install_deps.sh" >&2
-if [[ ! -x build/hostgen ]] || [[ -n $(find src cli -newer build/hostgen -print -quit) ]]; then
+if [[ ! -x build/hostgen ]] || [[ -n $(find crates/hostgen/engine cli -newer build/hostgen -print -quit) ]]; then
   cmake --preset default >/dev/null
   cmake --build --preset default -j "$(nproc)" --target hostgen >&2
 fi

@@ -1,4 +1,4 @@
-//! Compiles the C++ engine (every `.cpp` under the repository's `src/`) with
+//! Compiles the C++ engine (every `.cpp` under the crate's `engine/`) with
 //! the system C++ compiler into a static archive and links it into the
 //! proc-macro crate.
 //!
@@ -29,7 +29,7 @@ fn main() {
 
     let manifest_dir =
         PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
-    let src_dir = manifest_dir.join("../../src");
+    let src_dir = manifest_dir.join("engine");
     let src_dir = src_dir.canonicalize().unwrap_or_else(|e| {
         panic!(
             "the engine sources are expected in {}: {e}",
@@ -82,7 +82,7 @@ fn main() {
             scope.spawn(|| loop {
                 let i = next.fetch_add(1, Ordering::Relaxed);
                 let Some(source) = sources.get(i) else { break };
-                let rel = source.strip_prefix(&src_dir).expect("source under src/");
+                let rel = source.strip_prefix(&src_dir).expect("source under engine/");
                 let object = obj_dir.join(rel).with_extension("o");
                 match compile(&cxx, &flags, source, &object) {
                     Ok(()) => objects.lock().unwrap()[i] = object,
