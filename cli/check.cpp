@@ -45,8 +45,8 @@ void check_export_names(const Description& d, std::vector<std::string>& problems
   namespace enumeration = call_macro_with_all_host_functions;
   for (const enumeration::ExportNameViolation& v :
        enumeration::check_export_names(d.root, d.path, enumeration::StopAt::Never)) {
-    problems.push_back(d.path + ":" + std::to_string(v.function->line) + ":" +
-                       std::to_string(v.function->column) + ": " + v.message);
+    problems.push_back(d.path + ":" + std::to_string(v.function->at.line) + ":" +
+                       std::to_string(v.function->at.column) + ": " + v.message);
   }
 }
 

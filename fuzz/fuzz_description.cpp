@@ -149,10 +149,31 @@ bool has_position_suffix(std::string_view message) {
   return digits() && i == rest.size();
 }
 
-void check_positions(const Root& root) {
+// Every record starts at its '{' or '[' and every text member at its '"',
+// at a line and column that agree with the offset.
+void check_positions(std::string_view text, const Root& root) {
+  auto at = [&](const SourcePosition& p, std::string_view starts, const char* what) {
+    fuzz::check(p.line >= 1 && p.column >= 1 && p.offset < text.size() &&
+                    starts.find(text[p.offset]) != std::string_view::npos,
+                what);
+    std::size_t line_start = text.rfind('\n', p.offset == 0 ? 0 : p.offset - 1);
+    line_start = line_start == std::string_view::npos || p.offset == 0 ? 0 : line_start + 1;
+    fuzz::check(p.column == p.offset - line_start + 1, "column disagrees with offset", what);
+  };
   for (const Module& m : root.modules) {
+    at(m.at, "{[", "module position");
+    at(m.name_at, "\"", "module name position");
+    at(m.export_at, "\"", "module export position");
     for (const Function& f : m.functions) {
-      fuzz::check(f.line >= 1 && f.column >= 1, "function read without a position");
+      at(f.at, "{[", "function position");
+      at(f.name_at, "\"", "function name position");
+      at(f.export_at, "\"", "function export position");
+      at(f.return_at, "\"", "function return position");
+      for (const Arg& a : f.args) {
+        at(a.at, "{[", "argument position");
+        at(a.name_at, "\"", "argument name position");
+        at(a.type_at, "\"", "argument type position");
+      }
     }
   }
 }
@@ -168,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   fuzz::check(first.error.empty(), "accepted document with an error message", first.error);
-  check_positions(*first.root);
+  check_positions(text, *first.root);
   for (bool arrays : {false, true}) {
     std::string written = write_root(*first.root, arrays);
     ParseOutcome again = parse_description(written);
@@ -176,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 again.error + "\nwritten:\n" + written);
     fuzz::check(same_records(*first.root, *again.root), "rewritten document reads differently",
                 written);
-    check_positions(*again.root);
+    check_positions(written, *again.root);
   }
   return 0;
 }

@@ -82,8 +82,8 @@ TEST(Description, LoadsEveryFieldInBothForms) {
   EXPECT_EQ(log.docs, "Emit a \"diagnostic\" event.\n\xC3\x89t\xC3\xA9.");
   EXPECT_EQ(log.min_supported_protocol, 20u);
   EXPECT_EQ(log.max_supported_protocol, std::nullopt);
-  EXPECT_EQ(log.line, 10u);
-  EXPECT_EQ(log.column, 9u);
+  EXPECT_EQ(log.at.line, 10u);
+  EXPECT_EQ(log.at.column, 9u);
 
   const Function& cmp = context.functions[1];
   EXPECT_EQ(cmp.export_, "0");
@@ -95,8 +95,8 @@ TEST(Description, LoadsEveryFieldInBothForms) {
   EXPECT_EQ(cmp.docs, std::nullopt);  // null is absent
   EXPECT_EQ(cmp.min_supported_protocol, std::nullopt);
   EXPECT_EQ(cmp.max_supported_protocol, 4294967295u);
-  EXPECT_EQ(cmp.line, 22u);
-  EXPECT_EQ(cmp.column, 9u);
+  EXPECT_EQ(cmp.at.line, 22u);
+  EXPECT_EQ(cmp.at.column, 9u);
 
   const Module& integer = root.modules[1];  // module and function in array form
   EXPECT_EQ(integer.name, "int");
@@ -112,8 +112,8 @@ TEST(Description, LoadsEveryFieldInBothForms) {
   EXPECT_EQ(from_u64.docs, std::nullopt);
   EXPECT_EQ(from_u64.min_supported_protocol, 0u);
   EXPECT_EQ(from_u64.max_supported_protocol, 21u);
-  EXPECT_EQ(from_u64.line, 30u);
-  EXPECT_EQ(from_u64.column, 7u);
+  EXPECT_EQ(from_u64.at.line, 30u);
+  EXPECT_EQ(from_u64.at.column, 7u);
 
   EXPECT_EQ(root.modules[2].name, "empty");
   EXPECT_EQ(root.modules[2].export_, "e");
@@ -138,8 +138,96 @@ TEST(Description, WholeDocumentInArrayForm) {
   EXPECT_EQ(f.docs, "Ping.");
   EXPECT_EQ(f.min_supported_protocol, 20u);
   EXPECT_EQ(f.max_supported_protocol, std::nullopt);
-  EXPECT_EQ(f.line, 1u);
-  EXPECT_EQ(f.column, 18u);
+  EXPECT_EQ(f.at.line, 1u);
+  EXPECT_EQ(f.at.column, 18u);
+}
+
+// Every record and every member value knows where it starts: line, column
+// (bytes, so the two-byte "é" counts twice) and offset, in object form and
+// in array form alike; an absent member keeps the zero position.
+TEST(Description, RecordsKnowWhereTheirValuesStart) {
+  const std::string text =
+      "{\"modules\": [\n"
+      "  {\"name\": \"é\", \"export\": \"m\",\n"
+      "   \"functions\": [{\"export\": \"_\", \"name\": \"f\",\n"
+      "     \"args\": [{\"name\": \"a\", \"type\": \"U32Val\"}, [\"b\", \"Val\"]],\n"
+      "     \"return\": \"Void\", \"min_supported_protocol\": 20},\n"
+      "    [\"0\", \"g\", [], \"Val\", \"docs\", null, 22]]}]}";
+  ParseOutcome parsed = parse_description(text);
+  ASSERT_TRUE(parsed.root) << parsed.error;
+  const Module& m = parsed.root->modules.at(0);
+  const Function& f = m.functions.at(0);
+  const Function& g = m.functions.at(1);
+  struct Case {
+    const char* what;
+    SourcePosition at;
+    std::uint32_t line, column;
+    std::string_view starts_with;
+  };
+  const Case cases[] = {
+      {"module", m.at, 2, 3, "{\"name\""},
+      {"module name", m.name_at, 2, 12, "\"é\""},
+      {"module export", m.export_at, 2, 28, "\"m\""},
+      {"module functions", m.functions_at, 3, 17, "[{"},
+      {"function", f.at, 3, 18, "{\"export\""},
+      {"function export", f.export_at, 3, 29, "\"_\""},
+      {"function name", f.name_at, 3, 42, "\"f\""},
+      {"function args", f.args_at, 4, 14, "[{"},
+      {"arg in object form", f.args.at(0).at, 4, 15, "{\"name\""},
+      {"arg name", f.args.at(0).name_at, 4, 24, "\"a\""},
+      {"arg type", f.args.at(0).type_at, 4, 37, "\"U32Val\""},
+      {"arg in array form", f.args.at(1).at, 4, 48, "[\"b\""},
+      {"arg name, array form", f.args.at(1).name_at, 4, 49, "\"b\""},
+      {"arg type, array form", f.args.at(1).type_at, 4, 54, "\"Val\""},
+      {"function return", f.return_at, 5, 16, "\"Void\""},
+      {"function minimum", f.min_at, 5, 50, "20}"},
+      {"function in array form", g.at, 6, 5, "[\"0\""},
+      {"docs, array form", g.docs_at, 6, 27, "\"docs\""},
+      {"null minimum, array form", g.min_at, 6, 35, "null"},
+      {"maximum, array form", g.max_at, 6, 41, "22]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.at.line, c.line) << c.what;
+    EXPECT_EQ(c.at.column, c.column) << c.what;
+    EXPECT_EQ(std::string_view(text).substr(c.at.offset, c.starts_with.size()), c.starts_with)
+        << c.what;
+  }
+  EXPECT_EQ(f.docs_at.line, 0u) << "absent docs";
+  EXPECT_EQ(f.max_at.line, 0u) << "absent maximum";
+}
+
+// The mapping still skips unknown members, and a live log learns of each,
+// with its record, its key's position and the keys the record knows; the
+// innermost of two nested logs records, and none records without a log.
+TEST(Description, SkippedMemberLogSeesUnknownMembers) {
+  const std::string text =
+      "{\"modules\": [], \"comment\": {\"x\": 1},\n"
+      " \"versoin\": 2}";
+  SkippedMemberLog outer;
+  {
+    SkippedMemberLog inner;
+    ParseOutcome parsed = parse_description(text);
+    ASSERT_TRUE(parsed.root) << parsed.error;
+    ASSERT_EQ(inner.members().size(), 2u);
+    const SkippedMember& comment = inner.members()[0];
+    EXPECT_EQ(comment.record, "Root");
+    EXPECT_EQ(comment.key, "comment");
+    EXPECT_EQ(comment.at.line, 1u);
+    EXPECT_EQ(comment.at.column, 17u);
+    EXPECT_EQ(comment.at.offset, 16u);
+    EXPECT_EQ(comment.known_keys, std::vector<std::string_view>{"modules"});
+    EXPECT_EQ(inner.members()[1].key, "versoin");
+    EXPECT_EQ(inner.members()[1].at.line, 2u);
+    EXPECT_EQ(inner.members()[1].at.column, 2u);
+  }
+  EXPECT_TRUE(outer.members().empty());
+  ParseOutcome again = parse_description(
+      "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [], \"fns\": 1}]}");
+  ASSERT_TRUE(again.root) << again.error;
+  ASSERT_EQ(outer.members().size(), 1u);
+  EXPECT_EQ(outer.members()[0].record, "Module");
+  EXPECT_EQ(outer.members()[0].known_keys,
+            (std::vector<std::string_view>{"name", "export", "functions"}));
 }
 
 TEST(Description, EmptyModuleListIsValid) {

@@ -67,8 +67,8 @@ TEST(JsonReaderFastPaths, WhiteSpaceRunsAndPositions) {
     ASSERT_EQ(fns.size(), starts.size());
     for (std::size_t i = 0; i < fns.size(); ++i) {
       auto [line, column] = naive_position(text, starts[i]);
-      EXPECT_EQ(fns[i].line, line) << "shape " << shape << " function " << i;
-      EXPECT_EQ(fns[i].column, column) << "shape " << shape << " function " << i;
+      EXPECT_EQ(fns[i].at.line, line) << "shape " << shape << " function " << i;
+      EXPECT_EQ(fns[i].at.column, column) << "shape " << shape << " function " << i;
     }
 
     for (int n = 0; n <= 20; ++n) {

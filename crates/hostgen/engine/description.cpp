@@ -21,13 +21,15 @@ namespace {
 
 using json::Reader;
 
-// One field of a record: its JSON key, whether the key may be absent, and
-// how its value is read into the record.
+// One field of a record: its JSON key, whether the key may be absent, how
+// its value is read into the record, and where the record keeps the value's
+// position (none for Root's).
 template <class R>
 struct Field {
   std::string_view key;
   bool optional;
   void (*read)(Reader&, R&);
+  SourcePosition R::*at = nullptr;
 };
 
 // A record's fields in declaration order, with the texts its messages use.
@@ -47,12 +49,45 @@ inline bool same_key(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::uint32_t clamp_u32(std::size_t v) {
+  return v > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
+                                                       : static_cast<std::uint32_t>(v);
+}
+
+SourcePosition position_of(Reader& r, std::size_t offset) {
+  json::Position p = r.char_position(offset);
+  return SourcePosition{clamp_u32(p.line), clamp_u32(p.column), offset};
+}
+
+thread_local SkippedMemberLog* innermost_skipped_member_log = nullptr;
+
+// Tells the innermost skipped-member log, if any, of the member whose key
+// the reader has just read.
+template <class R, std::size_t N>
+void note_skipped(Reader& r, const Shape<R, N>& shape, std::string_view key) {
+  if (innermost_skipped_member_log == nullptr) return;
+  SkippedMember m;
+  m.record = shape.expectation.substr(std::string_view("struct ").size());
+  m.key = std::string(key);
+  m.at = position_of(r, r.key_offset());
+  for (const Field<R>& f : shape.fields) m.known_keys.push_back(f.key);
+  innermost_skipped_member_log->record(std::move(m));
+}
+
+// Reads one field's value, noting where it starts.
+template <class R>
+void read_field(Reader& r, const Field<R>& field, R& out) {
+  if (field.at != nullptr) out.*field.at = position_of(r, r.value_offset());
+  field.read(r, out);
+}
+
 // Reads one record in object form (members in any order, unknown ones
 // skipped, each known key at most once, required keys checked in declaration
 // order at the end) or in array form (every field, in declaration order).
 template <class R, std::size_t N>
 void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
   static_assert(N <= 32, "seen-set is a 32-bit mask");
+  if constexpr (requires { out.at; }) out.at = position_of(r, r.value_offset());
   if (r.begin_record(shape.expectation) == json::Form::Object) {
     std::uint32_t seen = 0;
     std::string_view key;
@@ -60,6 +95,7 @@ void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
       std::size_t i = 0;
       while (i < N && !same_key(shape.fields[i].key, key)) ++i;
       if (i == N) {
+        note_skipped(r, shape, key);
         r.skip_value();
         continue;
       }
@@ -69,7 +105,7 @@ void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
         r.fail(message);
       }
       seen |= 1u << i;
-      shape.fields[i].read(r, out);
+      read_field(r, shape.fields[i], out);
     }
     for (std::size_t i = 0; i < N; ++i) {
       if (!shape.fields[i].optional && !(seen & (1u << i))) {
@@ -82,7 +118,7 @@ void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
         r.fail("invalid length " + std::to_string(i) + ", expected " +
                std::string(shape.counted_expectation));
       }
-      shape.fields[i].read(r, out);
+      read_field(r, shape.fields[i], out);
     }
     r.end_fixed_array();
   }
@@ -134,17 +170,12 @@ void read_list(Reader& r, std::vector<T>& out, ReadOne read_one) {
   std::move(scratch.begin(), scratch.end(), std::back_inserter(out));
 }
 
-std::uint32_t clamp_u32(std::size_t v) {
-  return v > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                       : static_cast<std::uint32_t>(v);
-}
-
 constexpr Shape<Arg, 2> kArgShape{
     "struct Arg",
     "struct Arg with 2 elements",
     {{
-        {"name", false, [](Reader& r, Arg& a) { r.read_string(a.name); }},
-        {"type", false, [](Reader& r, Arg& a) { r.read_string(a.type); }},
+        {"name", false, [](Reader& r, Arg& a) { r.read_string(a.name); }, &Arg::name_at},
+        {"type", false, [](Reader& r, Arg& a) { r.read_string(a.type); }, &Arg::type_at},
     }}};
 
 void read_arg(Reader& r, Arg& a) {
@@ -155,22 +186,24 @@ constexpr Shape<Function, 7> kFunctionShape{
     "struct Function",
     "struct Function with 7 elements",
     {{
-        {"export", false, [](Reader& r, Function& f) { r.read_string(f.export_); }},
-        {"name", false, [](Reader& r, Function& f) { r.read_string(f.name); }},
-        {"args", false, [](Reader& r, Function& f) { read_list(r, f.args, read_arg); }},
-        {"return", false, [](Reader& r, Function& f) { r.read_string(f.return_); }},
-        {"docs", true, [](Reader& r, Function& f) { read_optional_text(r, f.docs); }},
+        {"export", false, [](Reader& r, Function& f) { r.read_string(f.export_); },
+         &Function::export_at},
+        {"name", false, [](Reader& r, Function& f) { r.read_string(f.name); }, &Function::name_at},
+        {"args", false, [](Reader& r, Function& f) { read_list(r, f.args, read_arg); },
+         &Function::args_at},
+        {"return", false, [](Reader& r, Function& f) { r.read_string(f.return_); },
+         &Function::return_at},
+        {"docs", true, [](Reader& r, Function& f) { read_optional_text(r, f.docs); },
+         &Function::docs_at},
         {"min_supported_protocol", true,
-         [](Reader& r, Function& f) { read_optional_u32(r, f.min_supported_protocol); }},
+         [](Reader& r, Function& f) { read_optional_u32(r, f.min_supported_protocol); },
+         &Function::min_at},
         {"max_supported_protocol", true,
-         [](Reader& r, Function& f) { read_optional_u32(r, f.max_supported_protocol); }},
+         [](Reader& r, Function& f) { read_optional_u32(r, f.max_supported_protocol); },
+         &Function::max_at},
     }}};
 
-// A function also remembers where its JSON value starts.
 void read_function(Reader& r, Function& f) {
-  json::Position at = r.char_position(r.value_offset());
-  f.line = clamp_u32(at.line);
-  f.column = clamp_u32(at.column);
   read_record(r, kFunctionShape, f);
 }
 
@@ -178,10 +211,11 @@ constexpr Shape<Module, 3> kModuleShape{
     "struct Module",
     "struct Module with 3 elements",
     {{
-        {"name", false, [](Reader& r, Module& m) { r.read_string(m.name); }},
-        {"export", false, [](Reader& r, Module& m) { r.read_string(m.export_); }},
-        {"functions", false,
-         [](Reader& r, Module& m) { read_list(r, m.functions, read_function); }},
+        {"name", false, [](Reader& r, Module& m) { r.read_string(m.name); }, &Module::name_at},
+        {"export", false, [](Reader& r, Module& m) { r.read_string(m.export_); },
+         &Module::export_at},
+        {"functions", false, [](Reader& r, Module& m) { read_list(r, m.functions, read_function); },
+         &Module::functions_at},
     }}};
 
 void read_module(Reader& r, Module& m) {
@@ -288,6 +322,18 @@ Result<Root> load_env_file(PathLiteral literal) {
   ParseOutcome parsed = parse_description(content);
   if (!parsed.root) return failure("parsing", parsed.error);
   return std::move(*parsed.root);
+}
+
+SkippedMemberLog::SkippedMemberLog() : outer_(innermost_skipped_member_log) {
+  innermost_skipped_member_log = this;
+}
+
+SkippedMemberLog::~SkippedMemberLog() {
+  innermost_skipped_member_log = outer_;
+}
+
+void SkippedMemberLog::record(SkippedMember member) {
+  members_.push_back(std::move(member));
 }
 
 ReadLog::ReadLog() : outer_(innermost_read_log) {

@@ -1,18 +1,31 @@
 // The host-interface description: records and the loader.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error.h"
 
 namespace hostgen {
 
+// Where a value starts in the description's text: line and column from 1
+// (columns count bytes) and the byte offset from 0. A record not read from a
+// file (a made one, or a default) has line 0 everywhere.
+struct SourcePosition {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::size_t offset = 0;
+};
+
 struct Arg {
   std::string name;
   std::string type;
+  // Where the argument's value, its "name" and its "type" values start.
+  SourcePosition at{}, name_at{}, type_at{};
 };
 
 struct Function {
@@ -23,15 +36,18 @@ struct Function {
   std::optional<std::string> docs;
   std::optional<std::uint32_t> min_supported_protocol;
   std::optional<std::uint32_t> max_supported_protocol;
-  // Where the function's JSON value starts (1-based; 0 when not from a file).
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
+  // Where the function's value and the value of each of its members start
+  // (an absent member's position stays zero).
+  SourcePosition at{}, export_at{}, name_at{}, args_at{}, return_at{}, docs_at{}, min_at{},
+      max_at{};
 };
 
 struct Module {
   std::string name;
   std::string export_;  // JSON "export"
   std::vector<Function> functions;
+  // Where the module's value and the value of each of its members start.
+  SourcePosition at{}, name_at{}, export_at{}, functions_at{};
 };
 
 struct Root {
@@ -66,6 +82,33 @@ class ReadLog {
  private:
   std::vector<std::string> paths_;
   ReadLog* outer_;
+};
+
+// A member that the record mapping skipped because its key is none of its
+// record's keys.
+struct SkippedMember {
+  std::string_view record;  // "Root", "Module", "Function" or "Arg"
+  std::string key;
+  SourcePosition at;                         // of the key's opening quote
+  std::vector<std::string_view> known_keys;  // the record's keys, in declaration order
+};
+
+// While alive, records on this thread every member that the record mapping
+// skipped, in document order (a linter reports them; the macros never ask).
+// Nests: only the innermost log records.
+class SkippedMemberLog {
+ public:
+  SkippedMemberLog();
+  ~SkippedMemberLog();
+  SkippedMemberLog(const SkippedMemberLog&) = delete;
+  SkippedMemberLog& operator=(const SkippedMemberLog&) = delete;
+  const std::vector<SkippedMember>& members() const { return members_; }
+  // Called by the mapping.
+  void record(SkippedMember member);
+
+ private:
+  std::vector<SkippedMember> members_;
+  SkippedMemberLog* outer_;
 };
 
 struct ParseOutcome {

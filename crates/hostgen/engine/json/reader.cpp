@@ -463,6 +463,7 @@ bool Reader::next_key(std::string_view& key) {
   }
   if (c != '"') unexpected(Code::KeyMustBeAString, pos_);
   first_ = false;
+  key_offset_ = pos_;
   std::size_t start = ++pos_;
   if (!scan_string<false>(nullptr)) {
     key = std::string_view(data_ + start, pos_ - 1 - start);

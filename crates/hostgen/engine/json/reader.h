@@ -133,6 +133,8 @@ class Reader {
   // (valid until the next call on the reader) and returns true; the member's
   // value must be read or skipped next. Returns false after consuming '}'.
   bool next_key(std::string_view& key);
+  // Offset of the opening quote of the key that next_key read last.
+  std::size_t key_offset() const { return key_offset_; }
   // Moves to the next element of the innermost open array and returns true;
   // the element must be read or skipped next. Returns false after consuming
   // ']'.
@@ -200,6 +202,7 @@ class Reader {
   bool first_ = false;
   // A member key was read; its ':' has not been consumed yet.
   bool pending_colon_ = false;
+  std::size_t key_offset_ = 0;
   std::string scratch_;
   // Newlines occur only in white space (strings reject raw control
   // characters), so skip_ws sees them all: line_ is the line of pos_ and
