@@ -8,6 +8,8 @@
 #include "call_macro_with_all_host_functions.h"
 #include "description.h"
 #include "generators.h"
+#include "macros.h"
+#include "tokens/literal.h"
 
 namespace {
 
@@ -16,9 +18,11 @@ namespace enumeration = hostgen::call_macro_with_all_host_functions;
 const std::string kExample = std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json";
 
 void BM_GenerateExample(benchmark::State& state) {
+  hostgen::TokenStream input;
+  input.push(hostgen::Literal::string(kExample));
   for (auto _ : state) {
-    auto result = enumeration::generate(hostgen::PathLiteral{kExample, {}});
-    if (!result) state.SkipWithError(result.error().message.c_str());
+    auto result =
+        hostgen::expand(hostgen::MacroId::generate_call_macro_with_all_host_functions, input);
     benchmark::DoNotOptimize(result);
   }
 }

@@ -46,7 +46,7 @@ struct Case {
 
 TokenStream expand_checked(benchmark::State& state, const Case& c) {
   try {
-    return hostgen::expand(c.macro, c.input);
+    return hostgen::expand(c.macro, c.input).output;
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return {};

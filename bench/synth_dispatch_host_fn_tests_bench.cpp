@@ -27,18 +27,27 @@ hostgen::TokenStream macro_input(const std::string& path) {
 void BM_ExpandExample(benchmark::State& state) {
   const hostgen::TokenStream input = macro_input(kExample);
   for (auto _ : state) {
-    auto out = hostgen::expand(hostgen::MacroId::generate_synth_dispatch_host_fn_tests, input);
+    auto out =
+        hostgen::expand(hostgen::MacroId::generate_synth_dispatch_host_fn_tests, input).output;
     benchmark::DoNotOptimize(out);
   }
 }
 BENCHMARK(BM_ExpandExample)->Unit(benchmark::kMillisecond);
 
-template <hostgen::Result<hostgen::TokenStream> (*Generator)(hostgen::PathLiteral)>
+// One generator over the example's records, loaded once beforehand.
+template <hostgen::Result<void> (*Generator)(const hostgen::GeneratorInput&, hostgen::ItemSink&)>
 void BM_GeneratorOnExample(benchmark::State& state) {
+  const hostgen::PathLiteral literal{kExample, {}};
+  hostgen::LoadedDescription loaded = hostgen::load_env_file(literal);
+  if (!loaded.root) {
+    state.SkipWithError(loaded.root.error().message.c_str());
+    return;
+  }
   for (auto _ : state) {
-    auto result = Generator(hostgen::PathLiteral{kExample, {}});
+    hostgen::CollectingSink sink;
+    auto result = Generator({loaded.root.value(), literal}, sink);
     if (!result) state.SkipWithError(result.error().message.c_str());
-    benchmark::DoNotOptimize(result);
+    benchmark::DoNotOptimize(sink.stream());
   }
 }
 BENCHMARK(BM_GeneratorOnExample<dispatch::generate_wasm_module_calling_host_functions>)
@@ -73,7 +82,8 @@ void BM_ExpandSynthetic(benchmark::State& state) {
   const std::string path = synthetic_file(std::size_t(state.range(0)));
   const hostgen::TokenStream input = macro_input(path);
   for (auto _ : state) {
-    auto out = hostgen::expand(hostgen::MacroId::generate_synth_dispatch_host_fn_tests, input);
+    auto out =
+        hostgen::expand(hostgen::MacroId::generate_synth_dispatch_host_fn_tests, input).output;
     benchmark::DoNotOptimize(out);
   }
   std::filesystem::remove(path);

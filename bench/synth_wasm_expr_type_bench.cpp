@@ -7,8 +7,10 @@
 
 #include "description.h"
 #include "generators.h"
+#include "macros.h"
 #include "synth_wasm_expr_type/catalogue.h"
 #include "synth_wasm_expr_type/emit.h"
+#include "tokens/literal.h"
 
 namespace {
 
@@ -17,9 +19,10 @@ namespace expr = hostgen::synth_wasm_expr_type;
 const std::string kExample = std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json";
 
 void BM_GenerateExample(benchmark::State& state) {
+  hostgen::TokenStream input;
+  input.push(hostgen::Literal::string(kExample));
   for (auto _ : state) {
-    auto result = expr::generate(hostgen::PathLiteral{kExample, {}});
-    if (!result) state.SkipWithError(result.error().message.c_str());
+    auto result = hostgen::expand(hostgen::MacroId::generate_synth_wasm_expr_type, input);
     benchmark::DoNotOptimize(result);
   }
 }

@@ -79,7 +79,7 @@ std::string summary(const Description& d) {
 }
 
 int check(const std::string& path) {
-  Result<Root> loaded = load_env_file(PathLiteral{path, Span::call_site()});
+  Result<Root> loaded = load_env_file(PathLiteral{path, Span::call_site()}).root;
   if (!loaded) {
     std::fprintf(stderr, "error: %s\n", loaded.error().message.c_str());
     return 1;

@@ -121,7 +121,7 @@ int run_expand(const std::vector<std::string>& args) {
 
   TokenStream output;
   try {
-    output = expand(*id, *lexed.tokens);
+    output = expand(*id, *lexed.tokens).output;
   } catch (const Panic& p) {
     std::fprintf(stderr, "error: proc macro panicked\n  = help: message: %s\n", p.what());
     return 101;

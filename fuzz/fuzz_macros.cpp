@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto macro = static_cast<MacroId>(id);
     TokenStream out;
     try {
-      out = expand(macro, input);
+      out = expand(macro, input).output;
     } catch (const Panic& p) {
       fuzz::check(std::strlen(p.what()) > 0, "panic without a message");
       continue;

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check_prints_back(rendered);
     }
     // The macro entry point must agree with the parser.
-    TokenStream expanded = expand(MacroId::generate_env_meta_consts, input);
+    TokenStream expanded = expand(MacroId::generate_env_meta_consts, input).output;
     std::vector<fuzz::CompileError> errors;
     fuzz::find_compile_errors(expanded, errors);
     fuzz::check(errors.empty() == parsed.ok(), "macro and parser disagree", text);

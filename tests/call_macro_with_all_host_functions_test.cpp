@@ -13,6 +13,7 @@
 
 #include "description.h"
 #include "generators.h"
+#include "macros.h"
 #include "test_support.h"
 #include "tokens/literal.h"
 
@@ -31,21 +32,14 @@ using testing_support::tokens_match;
 // ---------------------------------------------------------------------------
 // Helpers
 
-// Writes the description to a fresh file and runs the generator on it.
-Result<TokenStream> generate_from(std::string_view json, std::string* path_out = nullptr) {
-  TempDir dir;
-  std::string path = dir.write("env.json", json);
-  if (path_out) *path_out = path;
-  return enumeration::generate(literal_for(path));
+// Runs the generator over a description held in memory, named "env.json"
+// at span 7.
+Result<TokenStream> generate_from(std::string_view json) {
+  return testing_support::run_generator(enumeration::generate, json);
 }
 
 TokenStream generate_ok(std::string_view json) {
-  Result<TokenStream> r = generate_from(json);
-  if (!r) {
-    ADD_FAILURE() << "generation failed: " << r.error().message;
-    return {};
-  }
-  return std::move(r).value();
+  return testing_support::generate_ok(enumeration::generate, json);
 }
 
 // The whole emitted macro around the given module items.
@@ -94,14 +88,7 @@ const TokenStream& module_items(const TokenStream& out) {
   return body[3].group().stream();                      // $ macro_to_call_back ! {items}
 }
 
-Root parse_ok(std::string_view json) {
-  ParseOutcome r = parse_description(json);
-  if (!r.root) {
-    ADD_FAILURE() << "description does not parse: " << r.error;
-    return {};
-  }
-  return std::move(*r.root);
-}
+using testing_support::parse_ok;
 
 // ---------------------------------------------------------------------------
 // Expected export names
@@ -223,7 +210,7 @@ TEST(EnumerationEmission, InvalidIdentifierTextIsAPanic) {
                        R"(", "type": ")" + c.arg_type + R"("}], "return": ")" + c.return_type +
                        R"("}]}]})";
     try {
-      generate_from(json);
+      (void)generate_from(json);
       ADD_FAILURE() << c.why << ": no panic";
     } catch (const Panic& p) {
       EXPECT_EQ(std::string(p.what()), "`\"" + std::string(c.bad) + "\"` is not a valid identifier")
@@ -235,14 +222,12 @@ TEST(EnumerationEmission, InvalidIdentifierTextIsAPanic) {
 // Validation runs before emission: a misnamed function is reported as a
 // compile error even when another name of the file would make emission panic.
 TEST(EnumerationEmission, ValidationErrorWinsOverInvalidIdentifier) {
-  std::string path;
   Result<TokenStream> r = generate_from(R"({"modules": [{"name": "m", "export": "m", "functions": [
       {"export": "_", "name": "1x", "args": [], "return": "Void"},
-      {"export": "7", "name": "g", "args": [], "return": "Void"}]}]})",
-                                        &path);
+      {"export": "7", "name": "g", "args": [], "return": "Void"}]}]})");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().message, "unexpected host function export-name in '" + path +
-                                   "': m.g uses '7' but expected '0'");
+  EXPECT_EQ(r.error().message,
+            "unexpected host function export-name in 'env.json': m.g uses '7' but expected '0'");
 }
 
 // ---------------------------------------------------------------------------
@@ -289,11 +274,10 @@ TEST(EnumerationValidation, FirstViolationMessages) {
        "unexpected host function export-name in 'FILE': r.b uses '0' but expected '_'"},
   };
   for (const Case& c : cases) {
-    std::string path;
-    Result<TokenStream> r = generate_from(c.json, &path);
+    Result<TokenStream> r = generate_from(c.json);
     ASSERT_FALSE(r.ok()) << c.why;
     std::string expected = c.message;
-    expected.replace(expected.find("FILE"), 4, path);
+    expected.replace(expected.find("FILE"), 4, "env.json");
     EXPECT_EQ(r.error().message, expected) << c.why;
     EXPECT_EQ(r.error().span, Span{7}) << c.why;
   }
@@ -340,19 +324,13 @@ TEST(EnumerationValidation, MessageQuotesThePathAsWritten) {
   TempDir dir;
   dir.write("env.json", R"({"modules": [{"name": "m", "export": "m", "functions": [
       {"export": "x", "name": "f", "args": [], "return": "Void"}]}]})");
-  const char* old = getenv("CARGO_MANIFEST_DIR");
-  std::string saved = old ? old : "";
-  setenv("CARGO_MANIFEST_DIR", dir.path().c_str(), 1);
-  Result<TokenStream> r = enumeration::generate(PathLiteral{"env.json", Span{3}});
-  if (old) {
-    setenv("CARGO_MANIFEST_DIR", saved.c_str(), 1);
-  } else {
-    unsetenv("CARGO_MANIFEST_DIR");
-  }
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().message,
-            "unexpected host function export-name in 'env.json': m.f uses 'x' but expected '_'");
-  EXPECT_EQ(r.error().span, Span{3});
+  testing_support::ManifestDirScope manifest(dir.path().c_str());
+  TokenStream input;
+  input.push(Literal::string("env.json", Span{3}));
+  const GeneratorError expected{
+      "unexpected host function export-name in 'env.json': m.f uses 'x' but expected '_'", Span{3}};
+  EXPECT_EQ(expand(MacroId::generate_call_macro_with_all_host_functions, input).output,
+            expected.to_compile_error());
 }
 
 TEST(EnumerationValidation, LoaderErrorsPassThroughUnchanged) {
@@ -360,12 +338,12 @@ TEST(EnumerationValidation, LoaderErrorsPassThroughUnchanged) {
   const std::string missing = (dir.path() / "absent.json").string();
   const std::string malformed = dir.write("bad.json", R"({"modules": [{"name": "m"}]})");
   for (const std::string& path : {missing, malformed}) {
-    Result<Root> loaded = load_env_file(literal_for(path, Span{9}));
+    Result<Root> loaded = load_env_file(literal_for(path, Span{9})).root;
     ASSERT_FALSE(loaded.ok());
-    Result<TokenStream> r = enumeration::generate(literal_for(path, Span{9}));
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message, loaded.error().message);
-    EXPECT_EQ(r.error().span, Span{9});
+    TokenStream input;
+    input.push(Literal::string(path, Span{9}));
+    EXPECT_EQ(expand(MacroId::generate_call_macro_with_all_host_functions, input).output,
+              loaded.error().to_compile_error());
   }
 }
 
@@ -426,11 +404,12 @@ TEST(ExportNameCheck, OverfullModuleIsReportedAtItsFirstFunctionPastTheLimit) {
 
 TEST(ExampleDescription, PassesValidationAndEmitsEveryModule) {
   const std::string path = std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json";
-  Result<Root> loaded = load_env_file(literal_for(path));
+  Result<Root> loaded = load_env_file(literal_for(path)).root;
   ASSERT_TRUE(loaded.ok()) << loaded.error().message;
   EXPECT_TRUE(check_export_names(loaded.value(), path, StopAt::Never).empty());
 
-  Result<TokenStream> r = enumeration::generate(literal_for(path));
+  Result<TokenStream> r =
+      testing_support::run_generator(enumeration::generate, loaded.value(), literal_for(path));
   ASSERT_TRUE(r.ok()) << r.error().message;
   const TokenStream& items = module_items(r.value());
   const std::vector<Module>& modules = loaded.value().modules;

@@ -21,34 +21,11 @@ using testing_support::TempDir;
 
 const std::string kData = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/description";
 
-// Sets CARGO_MANIFEST_DIR (or unsets it, for nullopt) for one scope.
-class ManifestDir {
- public:
-  explicit ManifestDir(std::optional<std::string> value) {
-    if (const char* old = std::getenv("CARGO_MANIFEST_DIR")) saved_ = old;
-    if (value) {
-      ::setenv("CARGO_MANIFEST_DIR", value->c_str(), 1);
-    } else {
-      ::unsetenv("CARGO_MANIFEST_DIR");
-    }
-  }
-  ~ManifestDir() {
-    if (saved_) {
-      ::setenv("CARGO_MANIFEST_DIR", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("CARGO_MANIFEST_DIR");
-    }
-  }
-  ManifestDir(const ManifestDir&) = delete;
-  ManifestDir& operator=(const ManifestDir&) = delete;
-
- private:
-  std::optional<std::string> saved_;
-};
+using ManifestDir = testing_support::ManifestDirScope;
 
 // The loader's error message, or "loaded" when it succeeded.
 std::string load_message(const std::string& path) {
-  Result<Root> r = load_env_file(literal_for(path));
+  Result<Root> r = load_env_file(literal_for(path)).root;
   if (r) return "loaded";
   EXPECT_EQ(r.error().span, Span{7}) << "errors are located at the literal";
   return r.error().message;
@@ -62,7 +39,7 @@ std::string parse_message(std::string_view json) {
 }
 
 TEST(Description, LoadsEveryFieldInBothForms) {
-  Result<Root> r = load_env_file(literal_for(kData + "/valid.json"));
+  Result<Root> r = load_env_file(literal_for(kData + "/valid.json")).root;
   ASSERT_TRUE(r) << r.error().message;
   const Root& root = r.value();
   ASSERT_EQ(root.modules.size(), 3u);
@@ -121,7 +98,7 @@ TEST(Description, LoadsEveryFieldInBothForms) {
 }
 
 TEST(Description, WholeDocumentInArrayForm) {
-  Result<Root> r = load_env_file(literal_for(kData + "/array_form.json"));
+  Result<Root> r = load_env_file(literal_for(kData + "/array_form.json")).root;
   ASSERT_TRUE(r) << r.error().message;
   ASSERT_EQ(r.value().modules.size(), 1u);
   const Module& m = r.value().modules[0];
@@ -231,7 +208,7 @@ TEST(Description, SkippedMemberLogSeesUnknownMembers) {
 }
 
 TEST(Description, EmptyModuleListIsValid) {
-  Result<Root> r = load_env_file(literal_for(kData + "/empty_modules.json"));
+  Result<Root> r = load_env_file(literal_for(kData + "/empty_modules.json")).root;
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_TRUE(r.value().modules.empty());
 }
@@ -402,28 +379,28 @@ TEST(Description, FileErrorsNameThePathAsWritten) {
   EXPECT_EQ(load_message("valid.json"), "loaded");
 }
 
-TEST(Description, ReadLogRecordsOpenedFilesOnItsThread) {
+TEST(Description, EveryLoadSaysWhichFileItOpened) {
   ManifestDir env(kData + "/");
-  ReadLog outer;
-  load_env_file(literal_for("valid.json"));
-  {
-    ReadLog inner;
-    load_env_file(literal_for("null.json"));     // opened, then rejected: recorded
-    load_env_file(literal_for("missing.json"));  // never opened: not recorded
-    load_env_file(literal_for(kData + "/empty_modules.json"));
-    EXPECT_EQ(inner.paths(),
-              (std::vector<std::string>{kData + "/null.json", kData + "/empty_modules.json"}));
+  struct Case {
+    std::string literal;
+    std::vector<std::string> files_read;
+  };
+  const Case cases[] = {
+      {"valid.json", {kData + "/valid.json"}},
+      {"null.json", {kData + "/null.json"}},  // opened, then rejected: still read
+      {"missing.json", {}},                   // never opened
+      {kData + "/empty_modules.json", {kData + "/empty_modules.json"}},  // absolute
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(load_env_file(literal_for(c.literal)).files_read, c.files_read) << c.literal;
   }
-  load_env_file(literal_for("array_form.json"));
-  EXPECT_EQ(outer.paths(),
-            (std::vector<std::string>{kData + "/valid.json", kData + "/array_form.json"}));
 }
 
 // Each load reads the file afresh.
 TEST(Description, NothingIsCachedBetweenLoads) {
   TempDir dir;
   std::string path = dir.write("env.json", R"({"modules": []})");
-  ASSERT_TRUE(load_env_file(literal_for(path)));
+  ASSERT_TRUE(load_env_file(literal_for(path)).root);
   dir.write("env.json", R"({"modules": 1})");
   EXPECT_EQ(load_message(path), "error parsing file '" + path +
                                     "': invalid type: integer `1`, expected a sequence at line 1 "

@@ -84,7 +84,7 @@ std::size_t count_idents(const TokenStream& s, std::string_view text) {
 
 // The loader's message for `path`, or "<loaded>".
 std::string load_message(const std::string& path) {
-  Result<Root> r = load_env_file(PathLiteral{path, Span{5}});
+  Result<Root> r = load_env_file(PathLiteral{path, Span{5}}).root;
   return r ? "<loaded>" : r.error().message;
 }
 
@@ -139,28 +139,7 @@ std::string one_function_json(const NameSlots& n) {
          "\"}],\"return\":\"" + n.ret + "\"}]}]}";
 }
 
-// Sets or unsets CARGO_MANIFEST_DIR for one scope.
-class ManifestDirScope {
- public:
-  explicit ManifestDirScope(const char* value) {
-    if (const char* old = std::getenv("CARGO_MANIFEST_DIR")) saved_ = old;
-    if (value) {
-      ::setenv("CARGO_MANIFEST_DIR", value, 1);
-    } else {
-      ::unsetenv("CARGO_MANIFEST_DIR");
-    }
-  }
-  ~ManifestDirScope() {
-    if (saved_) {
-      ::setenv("CARGO_MANIFEST_DIR", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("CARGO_MANIFEST_DIR");
-    }
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
+using testing_support::ManifestDirScope;
 
 using testing_support::run_shell;
 
@@ -221,7 +200,7 @@ TEST(HostileFiles, OpenAndReadFailuresAreCompileErrors) {
     EXPECT_EQ(load_message(c.path), c.expected);
     // Every file-driven macro reports it at the literal.
     for (MacroId id : kFileMacros) {
-      std::vector<FoundError> errors = errors_of(expand(id, path_input(c.path)));
+      std::vector<FoundError> errors = errors_of(expand(id, path_input(c.path)).output);
       ASSERT_FALSE(errors.empty()) << macro_name(id) << " " << c.path;
       EXPECT_EQ(errors[0].message, c.expected) << macro_name(id);
       EXPECT_EQ(errors[0].span, Span{5}) << macro_name(id);
@@ -284,13 +263,13 @@ TEST(HostileEnvironment, ManifestDirUnsetOrNotUnicode) {
     ManifestDirScope scope(c.value);
     for (MacroId id : kFileMacros) {
       try {
-        expand(id, path_input("env.json"));
+        expand(id, path_input("env.json")).output;
         ADD_FAILURE() << macro_name(id) << ": no panic for a relative path";
       } catch (const Panic& p) {
         EXPECT_EQ(std::string(p.what()), c.panic) << macro_name(id);
       }
       // An absolute path never consults the variable.
-      EXPECT_TRUE(errors_of(expand(id, path_input(abs))).empty()) << macro_name(id);
+      EXPECT_TRUE(errors_of(expand(id, path_input(abs)).output).empty()) << macro_name(id);
     }
   }
 }
@@ -332,8 +311,8 @@ TEST(HostileDescription, DeepNestingStopsAtTheDepthLimit) {
     std::string path = dir.write("deep.json", c.prefix + *c.nesting);
     double s = seconds_for([&] {
       EXPECT_EQ(load_message(path), "error parsing file '" + path + "': " + c.expected) << c.name;
-      std::vector<FoundError> errors =
-          errors_of(expand(MacroId::generate_synth_dispatch_host_fn_tests, path_input(path)));
+      std::vector<FoundError> errors = errors_of(
+          expand(MacroId::generate_synth_dispatch_host_fn_tests, path_input(path)).output);
       ASSERT_FALSE(errors.empty()) << c.name;
       EXPECT_EQ(errors[0].message, "error parsing file '" + path + "': " + c.expected) << c.name;
     });
@@ -358,7 +337,7 @@ TEST(HostileDescription, HundredMegabyteStrings) {
   text = std::string();
 
   double s = seconds_for([&] {
-    Result<Root> root = load_env_file(PathLiteral{path, Span{5}});
+    Result<Root> root = load_env_file(PathLiteral{path, Span{5}}).root;
     ASSERT_TRUE(root) << root.error().message;
     ASSERT_EQ(root.value().modules.at(0).functions.at(0).docs->size(), kSize);
     EXPECT_EQ(load_message(unterminated_path),
@@ -366,7 +345,7 @@ TEST(HostileDescription, HundredMegabyteStrings) {
                   "': EOF while parsing a string at line 1 column " +
                   std::to_string(head.size() + kSize));
     for (MacroId id : kFileMacros) {
-      EXPECT_TRUE(errors_of(expand(id, path_input(path))).empty()) << macro_name(id);
+      EXPECT_TRUE(errors_of(expand(id, path_input(path)).output).empty()) << macro_name(id);
     }
   });
   EXPECT_LT(s, kHangGuardSeconds);
@@ -385,7 +364,7 @@ TEST(HostileDescription, HundredThousandFunctions) {
   modules.clear();
   for (MacroId id : kFileMacros) {
     TokenStream out;
-    double s = seconds_for([&] { out = expand(id, path_input(path)); });
+    double s = seconds_for([&] { out = expand(id, path_input(path)).output; });
     EXPECT_LT(s, kHangGuardSeconds) << macro_name(id);
     EXPECT_TRUE(errors_of(out).empty()) << macro_name(id);
     if (id == MacroId::generate_call_macro_with_all_host_functions) {
@@ -408,7 +387,7 @@ TEST(HostileDescription, ModuleSizeLimitOfTheEnumeration) {
     ManifestDirScope scope(dir.path().c_str());
     std::string written = "env" + std::to_string(count) + ".json";
     std::vector<FoundError> errors = errors_of(
-        expand(MacroId::generate_call_macro_with_all_host_functions, path_input(written)));
+        expand(MacroId::generate_call_macro_with_all_host_functions, path_input(written)).output);
     if (count <= limit) {
       EXPECT_TRUE(errors.empty()) << count;
     } else {
@@ -420,7 +399,8 @@ TEST(HostileDescription, ModuleSizeLimitOfTheEnumeration) {
     for (MacroId id :
          {MacroId::generate_synth_wasm_expr_type, MacroId::generate_synth_dispatch_host_fn_tests,
           MacroId::generate_linear_memory_host_fn_tests}) {
-      EXPECT_TRUE(errors_of(expand(id, path_input(path))).empty()) << macro_name(id) << count;
+      EXPECT_TRUE(errors_of(expand(id, path_input(path)).output).empty())
+          << macro_name(id) << count;
     }
   }
 }
@@ -459,7 +439,7 @@ TEST(HostileDescription, NamesThatAreNoIdentifiers) {
     std::string path = dir.write("env.json", one_function_json(c.names));
     try {
       TokenStream out =
-          expand(MacroId::generate_call_macro_with_all_host_functions, path_input(path));
+          expand(MacroId::generate_call_macro_with_all_host_functions, path_input(path)).output;
       EXPECT_TRUE(c.panic.empty()) << c.what << ": expanded";
       EXPECT_TRUE(errors_of(out).empty()) << c.what;
       for (const char* kw : {"fn", "match", "type"}) {
@@ -511,7 +491,7 @@ TEST(HostileMacroInput, ExtremelyLongInputs) {
   ASSERT_TRUE(path_call.tokens);
   double s = seconds_for([&] {
     for (MacroId id : kFileMacros) {
-      std::vector<FoundError> errors = errors_of(expand(id, *path_call.tokens));
+      std::vector<FoundError> errors = errors_of(expand(id, *path_call.tokens).output);
       ASSERT_EQ(errors.size(), 1u);
       EXPECT_EQ(errors[0].message, "unexpected token");
       EXPECT_EQ(errors[0].span, Span{12});  // offset 11 + 1: the first `x`
@@ -520,7 +500,7 @@ TEST(HostileMacroInput, ExtremelyLongInputs) {
         lex("ledger_protocol_version: 21, pre_release_version: 0," + tail, LexOptions{true});
     ASSERT_TRUE(meta.tokens);
     std::vector<FoundError> errors =
-        errors_of(expand(MacroId::generate_env_meta_consts, *meta.tokens));
+        errors_of(expand(MacroId::generate_env_meta_consts, *meta.tokens).output);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, "unexpected token");
     EXPECT_EQ(errors[0].span, Span{54});
@@ -530,7 +510,7 @@ TEST(HostileMacroInput, ExtremelyLongInputs) {
   // A 10 MB path: the operating system's error, at the literal.
   std::string huge_path = "/" + std::string(10u << 20, 'p');
   std::vector<FoundError> errors =
-      errors_of(expand(MacroId::generate_synth_wasm_expr_type, path_input(huge_path)));
+      errors_of(expand(MacroId::generate_synth_wasm_expr_type, path_input(huge_path)).output);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].message,
             "error reading file '" + huge_path + "': File name too long (os error 36)");
@@ -554,7 +534,7 @@ TEST(HostileMacroInput, LiteralInsideManyNoneGroups) {
     in = std::move(wrapped);
   }
   for (MacroId id : kFileMacros) {
-    EXPECT_TRUE(errors_of(expand(id, in)).empty()) << macro_name(id);
+    EXPECT_TRUE(errors_of(expand(id, in).output).empty()) << macro_name(id);
   }
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "error.h"
 #include "test_support.h"
 #include "tokens/lexer.h"
@@ -82,7 +87,7 @@ TEST(Macros, ParseErrorStopsBeforeAnyGenerator) {
        {MacroId::generate_call_macro_with_all_host_functions,
         MacroId::generate_synth_wasm_expr_type, MacroId::generate_synth_dispatch_host_fn_tests,
         MacroId::generate_linear_memory_host_fn_tests}) {
-    TokenStream out = expand(id, lex_spanned(""));
+    TokenStream out = expand(id, lex_spanned("")).output;
     EXPECT_TRUE(tokens_match(
         out, R"(::core::compile_error!{"unexpected end of input, expected string literal"})"))
         << macro_name(id);
@@ -94,14 +99,16 @@ TEST(Macros, MissingFileGivesOneErrorPerFileReadingGenerator) {
   std::string input = "\"" + (dir.path() / "missing.json").string() + "\"";
   std::string expected = "error reading file '" + (dir.path() / "missing.json").string() +
                          "': No such file or directory (os error 2)";
-  TokenStream dispatch = expand(MacroId::generate_synth_dispatch_host_fn_tests, lex_spanned(input));
+  TokenStream dispatch =
+      expand(MacroId::generate_synth_dispatch_host_fn_tests, lex_spanned(input)).output;
   EXPECT_EQ(compile_errors(dispatch), (std::vector<std::string>{expected, expected, expected}));
   // Three compile errors and nothing else, each located at the literal
   // (span id 1), also those made from a copy of it.
   EXPECT_EQ(dispatch.size(), 3u * 8u);
   for (std::size_t i = 0; i < dispatch.size(); ++i) EXPECT_EQ(dispatch[i].span().id, 1u) << i;
 
-  TokenStream linear = expand(MacroId::generate_linear_memory_host_fn_tests, lex_spanned(input));
+  TokenStream linear =
+      expand(MacroId::generate_linear_memory_host_fn_tests, lex_spanned(input)).output;
   EXPECT_EQ(compile_errors(linear), (std::vector<std::string>{expected}));
   // The error comes first, then the fixed tests, which read no file.
   ASSERT_GT(linear.size(), 8u);
@@ -110,9 +117,43 @@ TEST(Macros, MissingFileGivesOneErrorPerFileReadingGenerator) {
 
   for (MacroId id : {MacroId::generate_call_macro_with_all_host_functions,
                      MacroId::generate_synth_wasm_expr_type}) {
-    TokenStream out = expand(id, lex_spanned(input));
+    TokenStream out = expand(id, lex_spanned(input)).output;
     EXPECT_EQ(compile_errors(out), (std::vector<std::string>{expected})) << macro_name(id);
     EXPECT_EQ(out.size(), 8u);
+  }
+}
+
+// Every file-driven macro loads its description once, whatever the number
+// of generators reading it, and says so in its value.
+TEST(Macros, EachFileDrivenMacroReadsItsDescriptionOnce) {
+  testing_support::TempDir dir;
+  const std::string path = dir.write("env.json", R"({"modules": [{"name": "m", "export": "m",
+      "functions": [{"export": "_", "name": "bytes_new_from_linear_memory",
+                     "args": [{"name": "b", "type": "BytesObject"}], "return": "Val"}]}]})");
+  const bool traced = testing_support::run_shell("strace -V >/dev/null 2>&1").status == 0;
+  if (!traced) std::cerr << "strace is not installed: the open(2) count is not checked\n";
+  for (MacroId id :
+       {MacroId::generate_call_macro_with_all_host_functions,
+        MacroId::generate_synth_wasm_expr_type, MacroId::generate_synth_dispatch_host_fn_tests,
+        MacroId::generate_linear_memory_host_fn_tests}) {
+    SCOPED_TRACE(std::string(macro_name(id)));
+    Expansion e = expand(id, lex_spanned("\"" + path + "\""));
+    EXPECT_EQ(e.files_read, std::vector<std::string>{path});
+    if (!traced) continue;
+    // The system calls of the CLI running the same engine: one open of the
+    // file per invocation.
+    const std::string log = (dir.path() / "strace.log").string();
+    testing_support::ShellResult run = testing_support::run_shell(
+        "strace -f -e trace=open,openat -o " + testing_support::shell_quote(log) + " " +
+        HOSTGEN_CLI_PATH + " expand " + std::string(macro_name(id)) + " " +
+        testing_support::shell_quote("\"" + path + "\"") + " >/dev/null");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::istringstream lines(testing_support::read_file(log));
+    std::size_t opens = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("\"" + path + "\"") != std::string::npos) ++opens;
+    }
+    EXPECT_EQ(opens, 1u) << testing_support::read_file(log);
   }
 }
 
@@ -141,7 +182,7 @@ TEST(Macros, GeneratorPanicsEscapeTheExpansion) {
     TokenStream input;
     input.push(Literal::string(path, Span{3}));
     try {
-      TokenStream out = expand(c.id, input);
+      TokenStream out = expand(c.id, input).output;
       ADD_FAILURE() << macro_name(c.id) << ": expanded to " << out.size() << " tokens";
     } catch (const Panic& p) {
       EXPECT_EQ(std::string(p.what()), c.message) << macro_name(c.id);
@@ -154,7 +195,7 @@ TEST(Macros, ErrorMessagesKeepQuotesAndBackslashes) {
   std::string path = (dir.path() / "we\"ird\\name.json").string();
   TokenStream input;
   input.push(Literal::string(path, Span{3}));
-  TokenStream out = expand(MacroId::generate_call_macro_with_all_host_functions, input);
+  TokenStream out = expand(MacroId::generate_call_macro_with_all_host_functions, input).output;
   EXPECT_EQ(compile_errors(out),
             (std::vector<std::string>{"error reading file '" + path +
                                       "': No such file or directory (os error 2)"}));
@@ -182,7 +223,7 @@ TEST(Macros, PrintedExampleExpansionsLexBackToTheSameTokens) {
        {MacroId::generate_call_macro_with_all_host_functions,
         MacroId::generate_synth_wasm_expr_type, MacroId::generate_synth_dispatch_host_fn_tests,
         MacroId::generate_linear_memory_host_fn_tests}) {
-    TokenStream out = expand(id, input);
+    TokenStream out = expand(id, input).output;
     EXPECT_TRUE(compile_errors(out).empty()) << macro_name(id);
     // Printing in chunks gives the same text as printing at once.
     std::string chunked;

@@ -21,6 +21,7 @@ namespace {
 using testing_support::lex_ok;
 using testing_support::TempDir;
 using testing_support::tokens_match;
+using wire::Expanded;
 using wire::Outcome;
 using wire::Status;
 
@@ -234,18 +235,17 @@ TEST(GuardedExpansion, EveryExceptionBecomesAPanicStatus) {
   };
   const Case cases[] = {
       {"engine panic: exact message",
-       [](std::uint32_t, const TokenStream&) -> TokenStream {
+       [](std::uint32_t, const TokenStream&) -> Expanded {
          throw Panic("assertion failed: pre <= 0xffff_ffff");
        },
        "assertion failed: pre <= 0xffff_ffff"},
       {"allocation failure",
-       [](std::uint32_t, const TokenStream&) -> TokenStream { throw std::bad_alloc(); },
+       [](std::uint32_t, const TokenStream&) -> Expanded { throw std::bad_alloc(); },
        "internal error in the hostgen engine: std::bad_alloc"},
       {"other standard exception",
-       [](std::uint32_t, const TokenStream&) -> TokenStream { throw std::out_of_range("vector"); },
+       [](std::uint32_t, const TokenStream&) -> Expanded { throw std::out_of_range("vector"); },
        "internal error in the hostgen engine: vector"},
-      {"not a standard exception",
-       [](std::uint32_t, const TokenStream&) -> TokenStream { throw 42; },
+      {"not a standard exception", [](std::uint32_t, const TokenStream&) -> Expanded { throw 42; },
        "internal error in the hostgen engine: unknown exception"},
   };
   for (const Case& c : cases) {
@@ -259,7 +259,7 @@ TEST(GuardedExpansion, MalformedInputNeverReachesTheEngine) {
   bool called = false;
   auto expander = [&](std::uint32_t, const TokenStream&) {
     called = true;
-    return TokenStream();
+    return Expanded();
   };
   Outcome o = guarded(expander, 0, Bytes().u32(1).u8(200).u32(0).u8(0).str());
   EXPECT_FALSE(called);
@@ -272,24 +272,17 @@ TEST(GuardedExpansion, MalformedInputNeverReachesTheEngine) {
 TEST(GuardedExpansion, ReportsEachFileReadOnceInFirstReadOrder) {
   auto expander = [](std::uint32_t id, const TokenStream& in) {
     EXPECT_EQ(id, 3u);
-    ReadLog::record("/d/b.json");
-    ReadLog::record("/d/a.json");
-    ReadLog::record("/d/b.json");
-    return in;
+    return Expanded{in, {"/d/b.json", "/d/a.json", "/d/b.json"}};
   };
   Outcome o = guarded(expander, 3, encode(lex_ok("\"env.json\"")));
   EXPECT_EQ(o.status, Status::Ok);
   EXPECT_TRUE(tokens_match(o.output, "\"env.json\""));
   EXPECT_EQ(o.files, (std::vector<std::string>{"/d/b.json", "/d/a.json"}));
 
-  // Reads made before a panic are dropped with the rest of the expansion, and
-  // none leak into the next one.
-  auto panics = [](std::uint32_t, const TokenStream&) -> TokenStream {
-    ReadLog::record("/d/c.json");
-    throw Panic("p");
-  };
+  // A panic drops the expansion with everything it read.
+  auto panics = [](std::uint32_t, const TokenStream&) -> Expanded { throw Panic("p"); };
   EXPECT_TRUE(guarded(panics, 0, encode({})).files.empty());
-  auto quiet = [](std::uint32_t, const TokenStream&) { return TokenStream(); };
+  auto quiet = [](std::uint32_t, const TokenStream&) { return Expanded{}; };
   EXPECT_TRUE(guarded(quiet, 0, encode({})).files.empty());
 }
 

@@ -29,7 +29,8 @@ using testing_support::literal_for;
 using testing_support::TempDir;
 using testing_support::tokens_match;
 
-using Generator = Result<TokenStream> (*)(PathLiteral);
+using testing_support::DescriptionGenerator;
+using Generator = DescriptionGenerator;
 
 // Description building: a function whose arguments are named a0, a1, ...
 // with the given types; `extra` adds members such as protocol bounds.
@@ -73,13 +74,7 @@ std::string root_json(std::initializer_list<std::string> modules) {
 // Runs a generator over a description held in memory, failing the test on a
 // generator error.
 TokenStream run(Generator generator, const std::string& json) {
-  TempDir dir;
-  auto result = generator(literal_for(dir.write("env.json", json)));
-  if (!result) {
-    ADD_FAILURE() << "generator error: " << result.error().message;
-    return {};
-  }
-  return std::move(result).value();
+  return testing_support::generate_ok(generator, json);
 }
 
 // The functions of an output, by name, with their body groups.
@@ -247,19 +242,18 @@ const std::pair<const char*, Generator> kGenerators[] = {
     {"invalid handles", generate_hostfn_call_with_invalid_obj_handles},
 };
 
-TEST(DispatchGenerators, LoaderErrorsComeBackUnchanged) {
+TEST(DispatchGenerators, LoaderErrorsComeBackUnchangedFromEachGenerator) {
   TempDir dir;
   const std::string missing = (dir.path() / "missing.json").string();
   const std::string malformed = dir.write("bad.json", R"({"modules": [)");
-  for (const auto& [what, generator] : kGenerators) {
-    for (const std::string& path : {missing, malformed}) {
-      auto expected = load_env_file(literal_for(path, Span{42}));
-      ASSERT_FALSE(expected.ok());
-      auto result = generator(literal_for(path, Span{42}));
-      ASSERT_FALSE(result.ok()) << what;
-      EXPECT_EQ(result.error().message, expected.error().message) << what;
-      EXPECT_EQ(result.error().span, Span{42}) << what;
-    }
+  for (const std::string& path : {missing, malformed}) {
+    Result<Root> expected = load_env_file(literal_for(path, Span{42})).root;
+    ASSERT_FALSE(expected.ok());
+    TokenStream input;
+    input.push(Literal::string(path, Span{42}));
+    TokenStream three;
+    for (int i = 0; i < 3; ++i) three.append(expected.error().to_compile_error());
+    EXPECT_EQ(expand(MacroId::generate_synth_dispatch_host_fn_tests, input).output, three) << path;
   }
 }
 
@@ -290,9 +284,8 @@ TEST(DispatchGenerators, InvalidIdentifierIsAPanicWithTheCompilersWording) {
        "`\"Vec-Object\"` is not a valid identifier"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
     try {
-      c.generator(literal_for(dir.write("env.json", c.json)));
+      (void)testing_support::run_generator(c.generator, c.json);
       ADD_FAILURE() << c.why << ": no panic";
     } catch (const Panic& p) {
       EXPECT_EQ(std::string(p.what()), c.message) << c.why;
@@ -743,15 +736,18 @@ TokenStream input_literal(const std::string& path) {
   return input;
 }
 
-TEST(DispatchMacro, SectionsInOrderEachLoadingTheFile) {
+TEST(DispatchMacro, SectionsInOrderFromOneLoad) {
   TempDir dir;
   const std::string path =
       dir.write("env.json", root_json({module_json("m", "m", {fn_json("take", {"VecObject"})})}));
-  const TokenStream out =
+  const Expansion expansion =
       expand(MacroId::generate_synth_dispatch_host_fn_tests, input_literal(path));
+  const TokenStream& out = expansion.output;
+  EXPECT_EQ(expansion.files_read, std::vector<std::string>{path});
+  const Root root = load_env_file(literal_for(path)).root.value();
   TokenStream expected;
   for (const auto& [what, generator] : kGenerators) {
-    auto section = generator(literal_for(path));
+    auto section = testing_support::run_generator(generator, root, literal_for(path));
     ASSERT_TRUE(section.ok()) << what;
     expected.append(std::move(section).value());
   }
@@ -778,8 +774,8 @@ TEST(DispatchMacro, MissingFileGivesThreeCompileErrors) {
   TempDir dir;
   const std::string path = (dir.path() / "missing.json").string();
   const TokenStream out =
-      expand(MacroId::generate_synth_dispatch_host_fn_tests, input_literal(path));
-  auto error = load_env_file(PathLiteral{path, Span{5}});
+      expand(MacroId::generate_synth_dispatch_host_fn_tests, input_literal(path)).output;
+  auto error = load_env_file(PathLiteral{path, Span{5}}).root;
   ASSERT_FALSE(error.ok());
   TokenStream expected;
   for (int i = 0; i < 3; ++i) expected.append(error.error().to_compile_error());
@@ -794,12 +790,13 @@ TEST(DispatchMacro, MissingFileGivesThreeCompileErrors) {
 TEST(DispatchExample, ExpandsWithABuilderForEveryTestedFunction) {
   const std::filesystem::path example =
       std::filesystem::path(HOSTGEN_SOURCE_DIR) / "examples" / "env.json";
-  auto root = load_env_file(literal_for(example.string()));
+  auto root = load_env_file(literal_for(example.string())).root;
   ASSERT_TRUE(root.ok()) << root.error().message;
 
   // Its speed is measured by the benchmarks; this test checks the content.
   const TokenStream out =
-      expand(MacroId::generate_synth_dispatch_host_fn_tests, input_literal(example.string()));
+      expand(MacroId::generate_synth_dispatch_host_fn_tests, input_literal(example.string()))
+          .output;
 
   std::set<std::string> builders;
   std::size_t builder_count = 0, function_count = 0;

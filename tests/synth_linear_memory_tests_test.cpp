@@ -201,9 +201,8 @@ std::string description_json(const std::vector<ModuleSpec>& modules) {
 }
 
 Result<TokenStream> builders_for(const std::vector<ModuleSpec>& modules) {
-  TempDir dir;
-  return generate_wasm_module_with_preloaded_linear_memory(
-      literal_for(dir.write("env.json", description_json(modules))));
+  return testing_support::run_generator(generate_wasm_module_with_preloaded_linear_memory,
+                                        description_json(modules));
 }
 
 TEST(PreloadedModules, BuilderTextForOneFunction) {
@@ -322,12 +321,16 @@ TEST(PreloadedModules, LoaderErrorIsReturnedUnchanged) {
   const std::string missing = (dir.path() / "absent.json").string();
   const std::string broken = dir.write("broken.json", R"({"modules": [)");
   for (const std::string& path : {missing, broken}) {
-    auto expected = load_env_file(literal_for(path, Span{42}));
+    auto expected = load_env_file(literal_for(path, Span{42})).root;
     ASSERT_FALSE(expected.ok());
-    auto r = generate_wasm_module_with_preloaded_linear_memory(literal_for(path, Span{42}));
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message, expected.error().message);
-    EXPECT_EQ(r.error().span, Span{42});
+    TokenStream input;
+    input.push(Literal::string(path, Span{42}));
+    const TokenStream out = expand(MacroId::generate_linear_memory_host_fn_tests, input).output;
+    const TokenStream error = expected.error().to_compile_error();
+    ASSERT_GE(out.size(), error.size());
+    TokenStream first;  // the preloaded-module generator's part
+    for (std::size_t i = 0; i < error.size(); ++i) first.push(out[i]);
+    EXPECT_EQ(first, error);
   }
 }
 
@@ -783,8 +786,9 @@ TokenStream input_for(const std::string& path) {
 TEST(LinearMemoryMacro, MissingFileGivesOneCompileErrorThenTheFixedTests) {
   TempDir dir;
   const std::string path = (dir.path() / "absent.json").string();
-  const TokenStream out = expand_generate_linear_memory_host_fn_tests(input_for(path));
-  auto error = load_env_file(literal_for(path, Span{9}));
+  const TokenStream out =
+      expand(MacroId::generate_linear_memory_host_fn_tests, input_for(path)).output;
+  auto error = load_env_file(literal_for(path, Span{9})).root;
   ASSERT_FALSE(error.ok());
   TokenStream expected = error.error().to_compile_error();
   expected.append(generate_tests_for_malformed_key_slices());
@@ -799,7 +803,7 @@ TEST(LinearMemoryMacro, BuildersComeBeforeTheFamilies) {
   const std::string path =
       dir.write("env.json", description_json({{"b", {{"3", "bytes_new_from_linear_memory", 2}}}}));
   const std::vector<Item> items =
-      items_of(expand_generate_linear_memory_host_fn_tests(input_for(path)));
+      items_of(expand(MacroId::generate_linear_memory_host_fn_tests, input_for(path)).output);
   ASSERT_EQ(items.size(), 48u);
   EXPECT_EQ(items[0].name, "wasm_module_calling_bytes_new_from_linear_memory");
   EXPECT_FALSE(items[0].is_test);

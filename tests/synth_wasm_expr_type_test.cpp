@@ -7,6 +7,7 @@
 
 #include "description.h"
 #include "generators.h"
+#include "macros.h"
 #include "synth_wasm_expr_type/catalogue.h"
 #include "test_support.h"
 #include "tokens/printer.h"
@@ -23,14 +24,7 @@ using testing_support::tokens_match;
 // ---------------------------------------------------------------------------
 // Helpers
 
-Root parse_ok(std::string_view json) {
-  ParseOutcome r = parse_description(json);
-  if (!r.root) {
-    ADD_FAILURE() << "description does not parse: " << r.error;
-    return {};
-  }
-  return std::move(*r.root);
-}
+using testing_support::parse_ok;
 
 // A one-module description with the given functions (JSON array elements).
 std::string one_module(std::string_view functions) {
@@ -134,8 +128,7 @@ struct Expansion {
 };
 
 Expansion expand_json(std::string_view json) {
-  TempDir dir;
-  Result<TokenStream> r = synth_wasm_expr_type::generate(literal_for(dir.write("env.json", json)));
+  Result<TokenStream> r = testing_support::run_generator(synth_wasm_expr_type::generate, json);
   if (!r) {
     ADD_FAILURE() << "generator failed: " << r.error().message;
     return {};
@@ -630,8 +623,7 @@ TEST(ExprEmit, ModuleExportDocsAndBoundsDoNotShowInTheOutput) {
   // The call goes through the emitter method named after the function; the
   // module, the export names, docs and protocol bounds are not emitted.
   auto print = [](std::string_view json) {
-    TempDir dir;
-    Result<TokenStream> r = synth_wasm_expr_type::generate(literal_for(dir.write("e.json", json)));
+    Result<TokenStream> r = testing_support::run_generator(synth_wasm_expr_type::generate, json);
     return r ? print_compact(r.value()) : "error: " + r.error().message;
   };
   std::string plain = print(R"({"modules": [{"name": "m", "export": "m", "functions": [
@@ -667,10 +659,8 @@ TEST(ExprEmit, InvalidIdentifiersPanicWithTheCompilersWording) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    PathLiteral lit = literal_for(dir.write("env.json", c.json));
     try {
-      (void)synth_wasm_expr_type::generate(lit);
+      (void)testing_support::run_generator(synth_wasm_expr_type::generate, c.json);
       ADD_FAILURE() << "no panic";
     } catch (const Panic& p) {
       EXPECT_STREQ(p.what(), c.message);
@@ -684,14 +674,14 @@ TEST(ExprEmit, LoaderErrorsComeBackUnchanged) {
   const std::string missing = (dir.path() / "missing.json").string();
   for (const std::string& path : {malformed, missing}) {
     SCOPED_TRACE(path);
-    Result<TokenStream> r = synth_wasm_expr_type::generate(PathLiteral{path, Span{42}});
-    ASSERT_FALSE(r.ok());
-    Result<Root> direct = load_env_file(PathLiteral{path, Span{42}});
+    TokenStream input;
+    input.push(Literal::string(path, Span{42}));
+    Result<Root> direct = load_env_file(PathLiteral{path, Span{42}}).root;
     ASSERT_FALSE(direct.ok());
-    EXPECT_EQ(r.error().message, direct.error().message);
-    EXPECT_EQ(r.error().span, Span{42});
+    EXPECT_EQ(expand(MacroId::generate_synth_wasm_expr_type, input).output,
+              direct.error().to_compile_error());
   }
-  Result<TokenStream> r = synth_wasm_expr_type::generate(PathLiteral{missing, Span{1}});
+  Result<Root> r = load_env_file(PathLiteral{missing, Span{1}}).root;
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message.rfind("error reading file '" + missing + "': ", 0), 0u)
       << r.error().message;

@@ -7,14 +7,19 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "description.h"
 #include "error.h"
+#include "generators.h"
+#include "item_sink.h"
 #include "tokens/lexer.h"
 #include "tokens/printer.h"
 #include "tokens/token.h"
@@ -49,9 +54,78 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Sets CARGO_MANIFEST_DIR (or unsets it, for nullopt) for one scope.
+class ManifestDirScope {
+ public:
+  explicit ManifestDirScope(std::optional<std::string> value) {
+    if (const char* old = std::getenv("CARGO_MANIFEST_DIR")) saved_ = old;
+    if (value) {
+      ::setenv("CARGO_MANIFEST_DIR", value->c_str(), 1);
+    } else {
+      ::unsetenv("CARGO_MANIFEST_DIR");
+    }
+  }
+  // A C string, or nullptr for unset.
+  explicit ManifestDirScope(const char* value)
+      : ManifestDirScope(value ? std::optional<std::string>(value) : std::nullopt) {}
+  ~ManifestDirScope() {
+    if (saved_) {
+      ::setenv("CARGO_MANIFEST_DIR", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("CARGO_MANIFEST_DIR");
+    }
+  }
+  ManifestDirScope(const ManifestDirScope&) = delete;
+  ManifestDirScope& operator=(const ManifestDirScope&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 // A path literal for an absolute path, with a recognisable span.
 inline PathLiteral literal_for(const std::string& path, Span span = Span{7}) {
   return PathLiteral{path, span};
+}
+
+// Records of description JSON held in memory, failing the test when it
+// does not parse.
+inline Root parse_ok(std::string_view json) {
+  ParseOutcome r = parse_description(json);
+  if (!r.root) {
+    ADD_FAILURE() << "description does not parse: " << r.error;
+    return {};
+  }
+  return std::move(*r.root);
+}
+
+// A file-driven generator as the macro table calls it.
+using DescriptionGenerator = Result<void> (*)(const GeneratorInput&, ItemSink&);
+
+// Runs a generator over records in memory, as the front end does: its
+// tokens, or its error.
+inline Result<TokenStream> run_generator(DescriptionGenerator generator, const Root& root,
+                                         const PathLiteral& literal = {"env.json", Span{7}}) {
+  CollectingSink sink;
+  Result<void> r = generator(GeneratorInput{root, literal}, sink);
+  if (!r) return std::move(r).error();
+  return sink.take_all();
+}
+
+// The same over description JSON, failing the test when it does not parse.
+inline Result<TokenStream> run_generator(DescriptionGenerator generator, std::string_view json,
+                                         const PathLiteral& literal = {"env.json", Span{7}}) {
+  return run_generator(generator, parse_ok(json), literal);
+}
+
+// The tokens of a generator over description JSON, failing the test on a
+// generator error.
+inline TokenStream generate_ok(DescriptionGenerator generator, std::string_view json) {
+  Result<TokenStream> r = run_generator(generator, json);
+  if (!r) {
+    ADD_FAILURE() << "generator error: " << r.error().message;
+    return {};
+  }
+  return std::move(r).value();
 }
 
 // Lexes test text, failing the test on a lex error.

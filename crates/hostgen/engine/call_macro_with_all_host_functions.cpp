@@ -205,17 +205,15 @@ TokenStream emit_enumeration_macro(const Root& root) {
   )">({{"modules", std::move(modules)}});
 }
 
-Result<TokenStream> generate(PathLiteral literal) {
-  const Span span = literal.span;
-  const std::string file_text = literal.value;
-  Result<Root> loaded = load_env_file(std::move(literal));
-  if (!loaded) return std::move(loaded).error();
-  const Root& root = loaded.value();
-
+Result<void> generate(const GeneratorInput& input, ItemSink& out) {
   std::vector<ExportNameViolation> violations =
-      check_export_names(root, file_text, StopAt::FirstViolation);
-  if (!violations.empty()) return GeneratorError{std::move(violations.front().message), span};
-  return emit_enumeration_macro(root);
+      check_export_names(input.root, input.literal.value, StopAt::FirstViolation);
+  if (!violations.empty()) {
+    return GeneratorError{std::move(violations.front().message), input.literal.span};
+  }
+  out.stream().append(emit_enumeration_macro(input.root));
+  out.end_items();
+  return {};
 }
 
 }  // namespace hostgen::call_macro_with_all_host_functions

@@ -59,7 +59,7 @@ std::vector<ExportNameViolation> check_export_names(const Root& root, std::strin
 // a name or type text is not a valid identifier.
 TokenStream emit_enumeration_macro(const Root& root);
 
-// generate(PathLiteral) is declared in generators.h: load, validate (first
-// violation as a generator error at the literal), emit.
+// generate is declared in generators.h: validate the loaded description
+// (first violation as a generator error at the literal), emit.
 
 }  // namespace hostgen::call_macro_with_all_host_functions

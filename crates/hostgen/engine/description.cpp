@@ -269,8 +269,6 @@ int read_all(int fd, std::string& out) {
   return 0;
 }
 
-thread_local ReadLog* innermost_read_log = nullptr;
-
 }  // namespace
 
 ParseOutcome parse_description(std::string_view json) {
@@ -294,34 +292,37 @@ ParseOutcome parse_description(std::string_view json) {
   return outcome;
 }
 
-Result<Root> load_env_file(PathLiteral literal) {
+LoadedDescription load_env_file(const PathLiteral& literal) {
+  LoadedDescription loaded{GeneratorError{}, {}};
   std::string resolved = abs_from_rel_to_manifest(literal.value);
-  auto failure = [&](std::string_view what, const std::string& detail) {
-    return GeneratorError{"error " + std::string(what) + " file '" + literal.value + "': " + detail,
-                          literal.span};
+  auto fail = [&](std::string_view what, const std::string& detail) {
+    loaded.root = GeneratorError{
+        "error " + std::string(what) + " file '" + literal.value + "': " + detail, literal.span};
+    return std::move(loaded);
   };
   if (resolved.find('\0') != std::string::npos) {
-    return failure("reading", "file name contained an unexpected NUL byte");
+    return fail("reading", "file name contained an unexpected NUL byte");
   }
   // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes
   // nothing for regular files.
   int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return failure("reading", os_error_text(errno));
-  ReadLog::record(resolved);
+  if (fd < 0) return fail("reading", os_error_text(errno));
+  loaded.files_read.push_back(std::move(resolved));
   // Only regular files are read (a directory fails at its first read, below):
   // a FIFO or a socket may never end or block, a device may never end.
   struct stat st {};
   if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return failure("reading", "not a regular file");
+    return fail("reading", "not a regular file");
   }
   std::string content;
   int err = read_all(fd, content);
   ::close(fd);
-  if (err != 0) return failure("parsing", os_error_text(err));
+  if (err != 0) return fail("parsing", os_error_text(err));
   ParseOutcome parsed = parse_description(content);
-  if (!parsed.root) return failure("parsing", parsed.error);
-  return std::move(*parsed.root);
+  if (!parsed.root) return fail("parsing", parsed.error);
+  loaded.root = std::move(*parsed.root);
+  return loaded;
 }
 
 SkippedMemberLog::SkippedMemberLog() : outer_(innermost_skipped_member_log) {
@@ -334,18 +335,6 @@ SkippedMemberLog::~SkippedMemberLog() {
 
 void SkippedMemberLog::record(SkippedMember member) {
   members_.push_back(std::move(member));
-}
-
-ReadLog::ReadLog() : outer_(innermost_read_log) {
-  innermost_read_log = this;
-}
-
-ReadLog::~ReadLog() {
-  innermost_read_log = outer_;
-}
-
-void ReadLog::record(const std::string& resolved_path) {
-  if (innermost_read_log != nullptr) innermost_read_log->paths_.push_back(resolved_path);
 }
 
 }  // namespace hostgen

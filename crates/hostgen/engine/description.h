@@ -54,6 +54,14 @@ struct Root {
   std::vector<Module> modules;
 };
 
+// One load of a description: the records, or the error that each generator
+// of the invocation reports in their place; and the resolved path of every
+// file that was opened for it (the plug-in makes the compiler track them).
+struct LoadedDescription {
+  Result<Root> root;
+  std::vector<std::string> files_read;
+};
+
 // Reads the description named by the literal (relative paths against
 // CARGO_MANIFEST_DIR). Errors, at the literal's span:
 //   "error reading file 'P': <os error>"     when the file cannot be opened
@@ -62,27 +70,7 @@ struct Root {
 //   "error parsing file 'P': <reader error>" for everything after opening
 // where P is the literal's value as written. Panics when a relative path
 // meets an unset or non-Unicode CARGO_MANIFEST_DIR.
-Result<Root> load_env_file(PathLiteral literal);
-
-// Maps a whole JSON document held in memory to a Root; the error is the
-// reader's message (ending " at line L column C" where it has a place).
-// load_env_file is this plus opening and reading the file.
-// While alive, records on this thread the resolved path of every file that
-// load_env_file opened (the plug-in makes the compiler track them). Nests.
-class ReadLog {
- public:
-  ReadLog();
-  ~ReadLog();
-  ReadLog(const ReadLog&) = delete;
-  ReadLog& operator=(const ReadLog&) = delete;
-  const std::vector<std::string>& paths() const { return paths_; }
-  // Called by the loader.
-  static void record(const std::string& resolved_path);
-
- private:
-  std::vector<std::string> paths_;
-  ReadLog* outer_;
-};
+LoadedDescription load_env_file(const PathLiteral& literal);
 
 // A member that the record mapping skipped because its key is none of its
 // record's keys.
@@ -111,6 +99,9 @@ class SkippedMemberLog {
   SkippedMemberLog* outer_;
 };
 
+// Maps a whole JSON document held in memory to a Root; the error is the
+// reader's message (ending " at line L column C" where it has a place).
+// load_env_file is this plus opening and reading the file.
 struct ParseOutcome {
   std::optional<Root> root;
   std::string error;

@@ -1,8 +1,11 @@
+// The macro table and the front end: parse the input, load the description
+// once, run the macro's generators in table order.
 #include "macros.h"
 
 #include <array>
 #include <vector>
 
+#include "description.h"
 #include "generators.h"
 #include "meta_consts.h"
 #include "tokens/literal.h"
@@ -10,13 +13,12 @@
 namespace hostgen {
 namespace {
 
-using Generator = Result<TokenStream> (*)(PathLiteral);
-
-// Adapts a generator that reads no file to the common shape.
-template <TokenStream (*F)()>
-Result<TokenStream> fixed(PathLiteral) {
-  return F();
-}
+// One generator of a file-driven macro: it reads the description, or it
+// reads nothing and its output is fixed.
+struct Generator {
+  Result<void> (*from_description)(const GeneratorInput&, ItemSink&) = nullptr;
+  TokenStream (*fixed)() = nullptr;
+};
 
 struct MacroEntry {
   MacroId id;
@@ -33,45 +35,67 @@ const std::array<MacroEntry, kMacroCount>& macro_table() {
       {MacroId::generate_env_meta_consts, "generate_env_meta_consts", {}},
       {MacroId::generate_call_macro_with_all_host_functions,
        "generate_call_macro_with_all_host_functions",
-       {call_macro_with_all_host_functions::generate}},
+       {{call_macro_with_all_host_functions::generate}}},
       {MacroId::generate_synth_wasm_expr_type,
        "generate_synth_wasm_expr_type",
-       {synth_wasm_expr_type::generate}},
+       {{synth_wasm_expr_type::generate}}},
       {MacroId::generate_synth_dispatch_host_fn_tests,
        "generate_synth_dispatch_host_fn_tests",
-       {d::generate_wasm_module_calling_host_functions, d::generate_hostfn_call_with_wrong_types,
-        d::generate_hostfn_call_with_invalid_obj_handles}},
+       {{d::generate_wasm_module_calling_host_functions},
+        {d::generate_hostfn_call_with_wrong_types},
+        {d::generate_hostfn_call_with_invalid_obj_handles}}},
       {MacroId::generate_linear_memory_host_fn_tests,
        "generate_linear_memory_host_fn_tests",
-       {l::generate_wasm_module_with_preloaded_linear_memory,
-        fixed<l::generate_tests_for_malformed_key_slices>,
-        fixed<l::generate_tests_for_malformed_val_data>, fixed<l::generate_tests_for_bytes>}},
+       {{l::generate_wasm_module_with_preloaded_linear_memory},
+        {nullptr, l::generate_tests_for_malformed_key_slices},
+        {nullptr, l::generate_tests_for_malformed_val_data},
+        {nullptr, l::generate_tests_for_bytes}}},
   }};
   return table;
 }
 
 const MacroEntry& entry(MacroId id) {
-  return macro_table()[static_cast<std::size_t>(id)];
+  auto index = static_cast<std::size_t>(id);
+  if (index >= kMacroCount) throw Panic("unknown macro id " + std::to_string(index));
+  return macro_table()[index];
 }
 
-// Runs a file-driven macro: one string literal in, every generator's tokens
-// or compile error out, in table order.
-TokenStream expand_file_driven(MacroId id, const TokenStream& input) {
+void push_error(const GeneratorError& error, ItemSink& out) {
+  out.stream().append(error.to_compile_error());
+  out.end_items();
+}
+
+void expand_meta_consts(const TokenStream& input, ItemSink& out) {
+  Result<MetaInput> parsed = MetaInput::parse(input);
+  if (!parsed) return push_error(parsed.error(), out);
+  MetaConstsOutput(parsed.value()).render(out.stream());
+  out.end_items();
+}
+
+// A file-driven macro: one string literal in, every generator's tokens or
+// compile error out, in table order.
+std::vector<std::string> expand_file_driven(const MacroEntry& macro, const TokenStream& input,
+                                            ItemSink& out) {
   Result<PathLiteral> literal = parse_path_literal(input);
-  if (!literal) return literal.error().to_compile_error();
-  TokenStream out;
-  const auto& generators = entry(id).generators;
-  for (std::size_t i = 0; i < generators.size(); ++i) {
-    // Every generator but the last gets a copy of the literal.
-    PathLiteral arg = i + 1 < generators.size() ? literal.value() : std::move(literal.value());
-    Result<TokenStream> r = generators[i](std::move(arg));
-    if (r) {
-      out.append(std::move(r).value());
-    } else {
-      out.append(r.error().to_compile_error());
-    }
+  if (!literal) {
+    push_error(literal.error(), out);
+    return {};
   }
-  return out;
+  LoadedDescription loaded = load_env_file(literal.value());
+  for (const Generator& g : macro.generators) {
+    if (g.fixed != nullptr) {
+      out.stream().append(g.fixed());
+      out.end_items();
+      continue;
+    }
+    if (!loaded.root) {
+      push_error(loaded.root.error(), out);
+      continue;
+    }
+    Result<void> r = g.from_description({loaded.root.value(), literal.value()}, out);
+    if (!r) push_error(r.error(), out);
+  }
+  return std::move(loaded.files_read);
 }
 
 }  // namespace
@@ -85,6 +109,11 @@ std::optional<MacroId> macro_by_name(std::string_view name) {
     if (e.name == name) return e.id;
   }
   return std::nullopt;
+}
+
+std::optional<MacroId> macro_by_id(std::uint32_t id) {
+  if (id >= kMacroCount) return std::nullopt;
+  return static_cast<MacroId>(id);
 }
 
 Result<PathLiteral> parse_path_literal(const TokenStream& raw_input) {
@@ -102,38 +131,19 @@ Result<PathLiteral> parse_path_literal(const TokenStream& raw_input) {
   return PathLiteral{std::move(*value), first.span()};
 }
 
-TokenStream expand_generate_env_meta_consts(const TokenStream& input) {
-  Result<MetaInput> parsed = MetaInput::parse(input);
-  if (!parsed) return parsed.error().to_compile_error();
-  TokenStream out;
-  MetaConstsOutput(parsed.value()).render(out);
-  return out;
-}
-
-TokenStream expand_generate_call_macro_with_all_host_functions(const TokenStream& input) {
-  return expand_file_driven(MacroId::generate_call_macro_with_all_host_functions, input);
-}
-TokenStream expand_generate_synth_wasm_expr_type(const TokenStream& input) {
-  return expand_file_driven(MacroId::generate_synth_wasm_expr_type, input);
-}
-TokenStream expand_generate_synth_dispatch_host_fn_tests(const TokenStream& input) {
-  return expand_file_driven(MacroId::generate_synth_dispatch_host_fn_tests, input);
-}
-TokenStream expand_generate_linear_memory_host_fn_tests(const TokenStream& input) {
-  return expand_file_driven(MacroId::generate_linear_memory_host_fn_tests, input);
-}
-
-TokenStream expand(MacroId id, const TokenStream& input) {
-  switch (id) {
-    case MacroId::generate_env_meta_consts:
-      return expand_generate_env_meta_consts(input);
-    case MacroId::generate_call_macro_with_all_host_functions:
-    case MacroId::generate_synth_wasm_expr_type:
-    case MacroId::generate_synth_dispatch_host_fn_tests:
-    case MacroId::generate_linear_memory_host_fn_tests:
-      return expand_file_driven(id, input);
+std::vector<std::string> expand_into(MacroId id, const TokenStream& input, ItemSink& out) {
+  const MacroEntry& macro = entry(id);
+  if (macro.generators.empty()) {
+    expand_meta_consts(input, out);
+    return {};
   }
-  throw Panic("unknown macro id");
+  return expand_file_driven(macro, input, out);
+}
+
+Expansion expand(MacroId id, const TokenStream& input) {
+  CollectingSink sink;
+  std::vector<std::string> files = expand_into(id, input, sink);
+  return {sink.take_all(), std::move(files)};
 }
 
 }  // namespace hostgen

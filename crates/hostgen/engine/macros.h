@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.h"
+#include "item_sink.h"
 #include "tokens/token.h"
 
 namespace hostgen {
@@ -22,16 +25,24 @@ inline constexpr std::uint32_t kMacroCount = 5;
 
 std::string_view macro_name(MacroId id);
 std::optional<MacroId> macro_by_name(std::string_view name);
+// The macro with plug-in ABI id `id`, if there is one.
+std::optional<MacroId> macro_by_id(std::uint32_t id);
 
-// Runs one macro. Failures that concern the caller's data are compile-error
-// invocations in the result; violated assertions throw Panic.
-TokenStream expand(MacroId id, const TokenStream& input);
+// Runs one macro, handing its output to `out` item by item, and gives the
+// resolved path of every file it read (in first-read order, no repeats).
+// A file-driven macro parses its literal and loads the description once;
+// every generator of the macro gets the loaded records, or reports the
+// load's error as its own (so a missing file gives one compile error per
+// generator that reads it). Failures that concern the caller's data are
+// compile-error invocations in the output; violated assertions throw Panic.
+std::vector<std::string> expand_into(MacroId id, const TokenStream& input, ItemSink& out);
 
-TokenStream expand_generate_env_meta_consts(const TokenStream& input);
-TokenStream expand_generate_call_macro_with_all_host_functions(const TokenStream& input);
-TokenStream expand_generate_synth_wasm_expr_type(const TokenStream& input);
-TokenStream expand_generate_synth_dispatch_host_fn_tests(const TokenStream& input);
-TokenStream expand_generate_linear_memory_host_fn_tests(const TokenStream& input);
+// An expansion held whole: the output and the files read.
+struct Expansion {
+  TokenStream output;
+  std::vector<std::string> files_read;
+};
+Expansion expand(MacroId id, const TokenStream& input);
 
 // Parses a whole input as exactly one string literal (raw strings accepted,
 // None-delimited groups looked through). Errors: "expected string literal",

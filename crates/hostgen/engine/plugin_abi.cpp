@@ -8,7 +8,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "description.h"
 #include "error.h"
 #include "macros.h"
 #include "tokens/ident.h"
@@ -336,9 +335,9 @@ std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::s
     if (!decoded.stream) {
       outcome = panic_outcome(std::string(kInternal) + "malformed macro input: " + decoded.error);
     } else {
-      ReadLog log;
-      outcome.output = expander(macro_id, *decoded.stream);
-      outcome.files = without_repeats(log.paths());
+      Expanded expanded = expander(macro_id, *decoded.stream);
+      outcome.output = std::move(expanded.output);
+      outcome.files = without_repeats(expanded.files_read);
     }
   } catch (const Panic& p) {
     outcome = panic_outcome(p.what());
@@ -359,10 +358,10 @@ extern "C" std::size_t hostgen_plugin_expand(std::uint32_t macro_id, const std::
   *result = nullptr;
   try {
     auto engine = [](std::uint32_t id, const hostgen::TokenStream& in) {
-      if (id >= hostgen::kMacroCount) {
-        throw hostgen::Panic("unknown hostgen macro id " + std::to_string(id));
-      }
-      return hostgen::expand(static_cast<hostgen::MacroId>(id), in);
+      std::optional<hostgen::MacroId> macro = hostgen::macro_by_id(id);
+      if (!macro) throw hostgen::Panic("unknown hostgen macro id " + std::to_string(id));
+      hostgen::Expansion e = hostgen::expand(*macro, in);
+      return hostgen::wire::Expanded{std::move(e.output), std::move(e.files_read)};
     };
     std::string_view bytes;
     if (input != nullptr) bytes = {reinterpret_cast<const char*>(input), input_len};

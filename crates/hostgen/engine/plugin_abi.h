@@ -102,11 +102,15 @@ std::optional<Outcome> decode_outcome(std::string_view bytes);
 
 // The body of hostgen_plugin_expand with the engine call replaced by
 // `expander`, so the error paths can be exercised: decodes `input`, runs
-// `expander` under a read log, and encodes the outcome. Every exception is
+// `expander` (its output and the files it read), and encodes the outcome. Every exception is
 // caught: hostgen::Panic gives its message exactly, another std::exception
 // "internal error in the hostgen engine: " + what(), anything else
 // "internal error in the hostgen engine: unknown exception".
-using Expander = std::function<TokenStream(std::uint32_t macro_id, const TokenStream& input)>;
+struct Expanded {
+  TokenStream output;
+  std::vector<std::string> files_read;
+};
+using Expander = std::function<Expanded(std::uint32_t macro_id, const TokenStream& input)>;
 std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::string_view input);
 
 }  // namespace hostgen::wire

@@ -97,26 +97,24 @@ TokenStream generate_invalid_obj_call_for_special_cases() {
   return out;
 }
 
-Result<TokenStream> generate_hostfn_call_with_invalid_obj_handles(PathLiteral literal) {
-  Result<Root> loaded = load_env_file(std::move(literal));
-  if (!loaded) return std::move(loaded).error();
-  const Root& root = loaded.value();
-
-  TokenStream out;
+Result<void> generate_hostfn_call_with_invalid_obj_handles(const GeneratorInput& input,
+                                                           ItemSink& out) {
   IdentCache idents;  // argument types recur across every test
-  for (const Module& module : root.modules) {
+  for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
       if (!check_function_protocol_is_in_range(function)) continue;
       if (function.name == kSpecialCaseFunction) continue;
       for (std::size_t i = 0; i < function.args.size(); ++i) {
         if (is_object_type(function.args[i].type)) {
-          emit_invalid_handle_test(out, idents, function, i);
+          emit_invalid_handle_test(out.stream(), idents, function, i);
+          out.end_items();
         }
       }
     }
   }
-  out.append(generate_invalid_obj_call_for_special_cases());
-  return out;
+  out.stream().append(generate_invalid_obj_call_for_special_cases());
+  out.end_items();
+  return {};
 }
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

@@ -34,18 +34,15 @@ void emit_module_builder(TokenStream& out, const std::string& module_export,
 
 }  // namespace
 
-Result<TokenStream> generate_wasm_module_calling_host_functions(PathLiteral literal) {
-  Result<Root> loaded = load_env_file(std::move(literal));
-  if (!loaded) return std::move(loaded).error();
-  const Root& root = loaded.value();
-
-  TokenStream out;
-  for (const Module& module : root.modules) {
+Result<void> generate_wasm_module_calling_host_functions(const GeneratorInput& input,
+                                                         ItemSink& out) {
+  for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
-      emit_module_builder(out, module.export_, function);
+      emit_module_builder(out.stream(), module.export_, function);
+      out.end_items();
     }
   }
-  return out;
+  return {};
 }
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

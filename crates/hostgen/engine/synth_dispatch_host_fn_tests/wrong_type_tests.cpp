@@ -170,10 +170,8 @@ std::vector<std::string_view> TypeHierarchy::wrong_types_of(const std::string& t
   return wrong;
 }
 
-Result<TokenStream> generate_hostfn_call_with_wrong_types(PathLiteral literal) {
-  Result<Root> loaded = load_env_file(std::move(literal));
-  if (!loaded) return std::move(loaded).error();
-  const Root& root = loaded.value();
+Result<void> generate_hostfn_call_with_wrong_types(const GeneratorInput& input, ItemSink& out) {
+  const Root& root = input.root;
   const TypeHierarchy& hierarchy = TypeHierarchy::get();
 
   // Argument type -> its carrier. Later functions and positions taking the
@@ -192,15 +190,16 @@ Result<TokenStream> generate_hostfn_call_with_wrong_types(PathLiteral literal) {
   // named after the function alone, each later one also after its type, so
   // that the names stay distinct.
   std::unordered_set<const Function*> named;
-  TokenStream out;
   for (const auto& [type_view, carrier] : carriers) {
     const std::string type(type_view);
     if (hierarchy.types.count(type) == 0) continue;
     std::string test_name = "dispatch_with_wrong_arg_type_" + carrier.function->name;
     if (!named.insert(carrier.function).second) test_name += "_" + type;
-    emit_wrong_type_test(out, Ident::make(test_name), carrier, hierarchy.wrong_types_of(type));
+    emit_wrong_type_test(out.stream(), Ident::make(test_name), carrier,
+                         hierarchy.wrong_types_of(type));
+    out.end_items();
   }
-  return out;
+  return {};
 }
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

@@ -146,18 +146,17 @@ void emit_builder(TokenStream& out, std::string_view module_export, const Functi
 
 }  // namespace
 
-Result<TokenStream> generate_wasm_module_with_preloaded_linear_memory(PathLiteral literal) {
-  Result<Root> root = load_env_file(std::move(literal));
-  if (!root) return std::move(root).error();
-  TokenStream out;
-  for (const Module& module : root.value().modules) {
+Result<void> generate_wasm_module_with_preloaded_linear_memory(const GeneratorInput& input,
+                                                               ItemSink& out) {
+  for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
       if (function.name.find(kSelector) != std::string::npos) {
-        emit_builder(out, module.export_, function);
+        emit_builder(out.stream(), module.export_, function);
+        out.end_items();
       }
     }
   }
-  return out;
+  return {};
 }
 
 }  // namespace hostgen::synth_linear_memory_tests

@@ -221,10 +221,10 @@ TokenStream emit_expr_types(const Catalogue& catalogue) {
   return out;
 }
 
-Result<TokenStream> generate(PathLiteral literal) {
-  Result<Root> root = load_env_file(std::move(literal));
-  if (!root) return std::move(root).error();
-  return emit_expr_types(build_catalogue(std::move(root).value()));
+Result<void> generate(const GeneratorInput& input, ItemSink& out) {
+  out.stream().append(emit_expr_types(build_catalogue(input.root)));
+  out.end_items();
+  return {};
 }
 
 }  // namespace hostgen::synth_wasm_expr_type

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "error.h"
+#include "base/result.h"
 #include "tokens/lexer.h"
 
 namespace hostgen {

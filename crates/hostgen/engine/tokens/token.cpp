@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "error.h"
+#include "base/result.h"
 #include "tokens/ident.h"
 #include "tokens/literal.h"
 
