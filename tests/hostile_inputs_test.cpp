@@ -263,7 +263,7 @@ TEST(HostileEnvironment, ManifestDirUnsetOrNotUnicode) {
     ManifestDirScope scope(c.value);
     for (MacroId id : kFileMacros) {
       try {
-        expand(id, path_input("env.json")).output;
+        (void)expand(id, path_input("env.json"));
         ADD_FAILURE() << macro_name(id) << ": no panic for a relative path";
       } catch (const Panic& p) {
         EXPECT_EQ(std::string(p.what()), c.panic) << macro_name(id);

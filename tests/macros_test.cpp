@@ -141,10 +141,10 @@ TEST(Macros, EachFileDrivenMacroReadsItsDescriptionOnce) {
     EXPECT_EQ(e.files_read, std::vector<std::string>{path});
     if (!traced) continue;
     // The system calls of the CLI running the same engine: one open of the
-    // file per invocation.
+    // file per invocation. (LeakSanitizer cannot run under a tracer.)
     const std::string log = (dir.path() / "strace.log").string();
     testing_support::ShellResult run = testing_support::run_shell(
-        "strace -f -e trace=open,openat -o " + testing_support::shell_quote(log) + " " +
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=open,openat -o " + testing_support::shell_quote(log) + " " +
         HOSTGEN_CLI_PATH + " expand " + std::string(macro_name(id)) + " " +
         testing_support::shell_quote("\"" + path + "\"") + " >/dev/null");
     ASSERT_EQ(run.status, 0) << run.output;
