@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 #include <sstream>
 
 #include "error.h"
@@ -273,7 +274,7 @@ TEST(Ident, ValidatesLikeTheCompiler) {
 TEST(Template, FillsHolesAndKeepsAttributes) {
   TokenStream body = lex_ok("a + b");
   TokenStream out = quote<R"(#[test] fn #name() -> u32 { for i in 0..#n { #body; } #body })">(
-      {{"name", Ident::make("go")}, {"n", Literal::u32_suffixed(3)}, {"body", std::move(body)}});
+      "name"_h = Ident::make("go"), "n"_h = Literal::u32_suffixed(3), "body"_h = std::move(body));
   EXPECT_TRUE(tokens_match(out, "#[test] fn go() -> u32 { for i in 0..3u32 { a + b; } a + b }"));
   // The punct before a hole is Alone once filled, as if written by hand.
   const TokenStream& loop = out[8].group().stream();
@@ -283,14 +284,68 @@ TEST(Template, FillsHolesAndKeepsAttributes) {
 
 TEST(Template, BorrowedStreamsAreCopied) {
   TokenStream shared = lex_ok("x");
-  TokenStream a = quote<"(#s, #s)">({{"s", shared}});
+  TokenStream a = quote<"(#s, #s)">("s"_h = shared);
   EXPECT_TRUE(tokens_match(a, "(x, x)"));
   EXPECT_EQ(shared.size(), 1u);
 }
 
-TEST(Template, MissingOrUnknownHolePanics) {
-  EXPECT_THROW(quote<"f(#a, #b)">({{"a", Ident::make("x")}}), Panic);
-  EXPECT_THROW(quote<"f(#a)">({{"a", Ident::make("x")}, {"zz", Ident::make("y")}}), Panic);
+// Wrong, missing and unused fills do not compile (tests/template_errors); the
+// run-time check behind them refuses holes that differ from the compile-time
+// reading of the text.
+TEST(Template, HolesThatDifferFromTheCompileTimeCheckPanic) {
+  constexpr std::string_view ab[] = {"a", "b"};
+  constexpr std::string_view ba[] = {"b", "a"};
+  EXPECT_NO_THROW(detail::CompiledTemplate("f(#a, #b, #a)", ab));
+  EXPECT_THROW(detail::CompiledTemplate("f(#a, #b, #a)", ba), Panic);
+  EXPECT_THROW(detail::CompiledTemplate("f(#a)", ab), Panic);
+  EXPECT_THROW(detail::CompiledTemplate("f(#a, #b, #c)", ab), Panic);
+}
+
+TEST(Template, RepetitionsFillOneItemPerListEntry) {
+  const std::vector<std::string> names = {"a", "b", "c"};
+  const std::vector<std::string> types = {"u8", "u16", "u32"};
+  auto ident = [](const std::string& s) { return Ident::make(s); };
+  struct Case {
+    std::size_t items;
+    const char* expected;
+  };
+  for (const Case& c : {Case{0, "fn f() -> R"}, Case{1, "fn f(a: u8) -> R"},
+                        Case{3, "fn f(a: u8, b: u16, c: u32) -> R"}}) {
+    const std::span<const std::string> n(names.data(), c.items);
+    const std::span<const std::string> t(types.data(), c.items);
+    TokenStream out = quote<R"(fn f(#(#name: #type),*) -> #ret)">(
+        "name"_h = each(n, ident), "type"_h = each(t, ident), "ret"_h = Ident::make("R"));
+    EXPECT_TRUE(tokens_match(out, c.expected)) << c.expected;
+  }
+  // Without a separator, and with a single value repeated in every item.
+  TokenStream base = lex_ok("x + 1");
+  TokenStream out = quote<R"(#(let #name = #base;)* done)">("name"_h = each(names, ident),
+                                                            "base"_h = std::move(base));
+  EXPECT_TRUE(tokens_match(out, "let a = x + 1; let b = x + 1; let c = x + 1; done"));
+}
+
+TEST(Template, SeparatorJoinsAPunctuationCharacterBeforeIt) {
+  // As in source text `Box<A>, B`: the `>` before the comma is Joint.
+  std::vector<TokenStream> items;
+  items.push_back(lex_ok("Box<A>"));
+  items.push_back(lex_ok("B"));
+  items.push_back(lex_ok("C"));
+  TokenStream out = quote<R"((#(#item),*))">("item"_h = each(items));
+  const TokenStream& list = out[0].group().stream();
+  EXPECT_TRUE(tokens_match(out, "(Box<A>, B, C)"));
+  ASSERT_EQ(list.size(), 8u);
+  EXPECT_EQ(list[3].punct().spacing(), Spacing::Joint);
+  EXPECT_EQ(list[4].punct().spacing(), Spacing::Alone);
+  EXPECT_EQ(list[6].punct().spacing(), Spacing::Alone);
+  // The lists were borrowed, not consumed.
+  EXPECT_EQ(items[0].size(), 4u);
+}
+
+TEST(Template, RepetitionOverListsOfDifferentLengthsPanics) {
+  const std::vector<std::string> two = {"a", "b"};
+  const std::vector<std::string> one = {"c"};
+  auto ident = [](const std::string& s) { return Ident::make(s); };
+  EXPECT_THROW((quote<R"(#(#x #y),*)">("x"_h = each(two, ident), "y"_h = each(one, ident))), Panic);
 }
 
 TEST(CompileError, RendersAtTheSpan) {

@@ -106,36 +106,36 @@ TokenStream argument_items(const Function& function) {
   for (const Arg& arg : function.args) {
     if (!first) out.push(punct(','));
     first = false;
-    emit<R"(#name: #type)">(out,
-                            {{"name", Ident::make(arg.name)}, {"type", Ident::make(arg.type)}});
+    Ident name = Ident::make(arg.name);  // made in this order, so the first bad text panics
+    emit<R"(#name: #type)">(out, "name"_h = std::move(name), "type"_h = Ident::make(arg.type));
   }
   return out;
 }
 
 void emit_function_item(TokenStream& out, const Function& function) {
   if (function.docs && !function.docs->empty()) {
-    emit<R"(#[doc = #docs])">(out, {{"docs", Literal::string(*function.docs)}});
+    emit<R"(#[doc = #docs])">(out, "docs"_h = Literal::string(*function.docs));
   }
+  // Names are made in output order, so that the first bad text is the one
+  // that panics.
+  Ident name = Ident::make(function.name);
+  TokenStream args = argument_items(function);
+  Ident return_type = Ident::make(function.return_);
   emit<R"(
     { #export, #min_protocol, #max_protocol, fn #name(#args) -> #return_type }
-  )">(out, {
-               {"export", Literal::string(function.export_)},
-               {"min_protocol", optional_bound(function.min_supported_protocol)},
-               {"max_protocol", optional_bound(function.max_supported_protocol)},
-               {"name", Ident::make(function.name)},
-               {"args", argument_items(function)},
-               {"return_type", Ident::make(function.return_)},
-           });
+  )">(out, "export"_h = Literal::string(function.export_),
+      "min_protocol"_h = optional_bound(function.min_supported_protocol),
+      "max_protocol"_h = optional_bound(function.max_supported_protocol),
+      "name"_h = std::move(name), "args"_h = std::move(args),
+      "return_type"_h = std::move(return_type));
 }
 
 void emit_module_item(TokenStream& out, const Module& module) {
   TokenStream functions;
   for (const Function& function : module.functions) emit_function_item(functions, function);
-  emit<R"(mod #name #export { #functions })">(out, {
-                                                       {"name", Ident::make(module.name)},
-                                                       {"export", Literal::string(module.export_)},
-                                                       {"functions", std::move(functions)},
-                                                   });
+  emit<R"(mod #name #export { #functions })">(out, "name"_h = Ident::make(module.name),
+                                              "export"_h = Literal::string(module.export_),
+                                              "functions"_h = std::move(functions));
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ TokenStream emit_enumeration_macro(const Root& root) {
       };
     }
     pub use _call_macro_with_all_host_functions as call_macro_with_all_host_functions;
-  )">({{"modules", std::move(modules)}});
+  )">("modules"_h = std::move(modules));
 }
 
 Result<void> generate(const GeneratorInput& input, ItemSink& out) {

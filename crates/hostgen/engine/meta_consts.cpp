@@ -181,10 +181,10 @@ void MetaConstsOutput::render(TokenStream& out) const {
   }
 
   emit<R"(pub const INTERFACE_VERSION: u64 = #interface_version;)">(
-      out, {{"interface_version", Literal::u64_suffixed(interface_version)}});
-  emit<R"(pub const XDR: [u8; #len] = * #bytes;)">(
-      out,
-      {{"len", Literal::usize_suffixed(bytes.size())}, {"bytes", Literal::byte_string(bytes)}});
+      out, "interface_version"_h = Literal::u64_suffixed(interface_version));
+  emit<R"(pub const XDR: [u8; #len] = * #bytes;)">(out,
+                                                   "len"_h = Literal::usize_suffixed(bytes.size()),
+                                                   "bytes"_h = Literal::byte_string(bytes));
 }
 
 }  // namespace hostgen

@@ -9,7 +9,7 @@ void emit_test_fn(TokenStream& out, Ident name, TokenStream&& body) {
   emit<R"(
     #[test]
     fn #test_name() -> Result<(), HostError> { #body }
-  )">(out, {{"test_name", std::move(name)}, {"body", std::move(body)}});
+  )">(out, "test_name"_h = std::move(name), "body"_h = std::move(body));
 }
 
 void emit_host_preamble(TokenStream& out, Ident builder) {
@@ -17,7 +17,7 @@ void emit_host_preamble(TokenStream& out, Ident builder) {
     let wasm = #builder();
     let host = observe_host!(Host::test_host_with_recording_footprint());
     host.as_budget().reset_unlimited()?;
-  )">(out, {{"builder", std::move(builder)}});
+  )">(out, "builder"_h = std::move(builder));
 }
 
 void emit_protocol_gate(TokenStream& out, const Function& function) {
@@ -26,8 +26,8 @@ void emit_protocol_gate(TokenStream& out, const Function& function) {
   emit<R"(
     let proto = host.get_ledger_protocol_version()?;
     if proto < #min_protocol || proto > #max_protocol { return Ok(()); }
-  )">(out,
-      {{"min_protocol", Literal::u32_suffixed(min)}, {"max_protocol", Literal::u32_suffixed(max)}});
+  )">(out, "min_protocol"_h = Literal::u32_suffixed(min),
+      "max_protocol"_h = Literal::u32_suffixed(max));
 }
 
 void emit_contract_registration(TokenStream& out) {
@@ -39,7 +39,7 @@ void emit_contract_registration(TokenStream& out) {
 void emit_args_vector(TokenStream& out, TokenStream&& args) {
   emit<R"(
     let args = HostVec::from_vec(vec![#args])?;
-  )">(out, {{"args", std::move(args)}});
+  )">(out, "args"_h = std::move(args));
 }
 
 void emit_call_and_check(TokenStream& out) {

@@ -35,12 +35,12 @@ void emit_argument(TokenStream& args, IdentCache& idents, const Function& functi
   const std::string& type = function.args[position].type;
   Ident type_name = idents.get(type);
   if (position == invalid_position || !is_object_type(type)) {
-    emit<R"(#type_name::test_val())">(args, {{"type_name", std::move(type_name)}});
+    emit<R"(#type_name::test_val())">(args, "type_name"_h = std::move(type_name));
   } else if (function.name == kSizedObjectFunction && position == kSizedObjectPosition) {
     emit<R"(#type_name::test_object_with_initial_length(&host, 64).to_val())">(
-        args, {{"type_name", std::move(type_name)}});
+        args, "type_name"_h = std::move(type_name));
   } else {
-    emit<R"(#type_name::test_object(&host).to_val())">(args, {{"type_name", std::move(type_name)}});
+    emit<R"(#type_name::test_object(&host).to_val())">(args, "type_name"_h = std::move(type_name));
   }
 }
 

@@ -24,12 +24,11 @@ void emit_module_builder(TokenStream& out, const std::string& module_export,
         fe.push(Symbol::try_from_small_str("pass").unwrap());
         fe.finish_and_export("test").finish()
     }
-  )">(out, {{"builder", builder_ident(function)},
-            {"module_export", Literal::string(module_export)},
-            {"function_export", Literal::string(function.export_)},
-            {"import_arity", Literal::u32_suffixed(arity)},
-            {"func_arity", Literal::u32_suffixed(arity)},
-            {"arity", Literal::u32_suffixed(arity)}});
+  )">(out, "builder"_h = builder_ident(function),
+      "module_export"_h = Literal::string(module_export),
+      "function_export"_h = Literal::string(function.export_),
+      "import_arity"_h = Literal::u32_suffixed(arity),
+      "func_arity"_h = Literal::u32_suffixed(arity), "arity"_h = Literal::u32_suffixed(arity));
 }
 
 }  // namespace

@@ -121,12 +121,12 @@ void emit_wrong_type_block(TokenStream& out, const Function& carrier, std::size_
   for (std::size_t j = 0; j < carrier.args.size(); ++j) {
     begin_list_item(args);
     const std::string_view type = j == position ? wrong_type : carrier.args[j].type;
-    emit<R"(#type_name::test_val())">(args, {{"type_name", Ident::make(type)}});
+    emit<R"(#type_name::test_val())">(args, "type_name"_h = Ident::make(type));
   }
   TokenStream block;
   emit_args_vector(block, std::move(args));
   emit_call_and_check(block);
-  emit<R"({ #block })">(out, {{"block", std::move(block)}});
+  emit<R"({ #block })">(out, "block"_h = std::move(block));
 }
 
 void emit_wrong_type_test(TokenStream& out, Ident test_name, const Carrier& carrier,

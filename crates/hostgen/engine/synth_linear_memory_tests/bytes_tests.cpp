@@ -79,7 +79,7 @@ constexpr ObjectKind kObjectKinds[] = {
 TokenStream read_shape(std::string_view p, std::string_view l) {
   return quote<R"(
     let args = HostVec::from_vec(vec![U32Val::from(#p).to_val(), U32Val::from(#l).to_val()])?;
-  )">({{"p", fragment(p)}, {"l", fragment(l)}});
+  )">("p"_h = fragment(p), "l"_h = fragment(l));
 }
 
 // An object of C bytes, each 5; then the object, position 0 in it, P and L.
@@ -93,11 +93,8 @@ TokenStream object_shape(const ObjectKind& kind, std::string_view c, std::string
         U32Val::from(#p).to_val(),
         U32Val::from(#l).to_val()
     ])?;
-  )">({{"local", Ident::make(kind.local)},
-       {"type", Ident::make(kind.type)},
-       {"c", fragment(c)},
-       {"p", fragment(p)},
-       {"l", fragment(l)}});
+  )">("local"_h = Ident::make(kind.local), "type"_h = Ident::make(kind.type), "c"_h = fragment(c),
+      "p"_h = fragment(p), "l"_h = fragment(l));
 }
 
 TokenStream argument_statements(std::string_view function, const Case& c) {

@@ -66,7 +66,7 @@ TokenStream symbol_shape(std::string_view a1, std::string_view a2) {
         U32Val::from(#a1).to_val(),
         U32Val::from(#a2).to_val(),
     ])?;
-  )">({{"a1", fragment(a1)}, {"a2", fragment(a2)}});
+  )">("a1"_h = fragment(a1), "a2"_h = fragment(a2));
 }
 
 TokenStream map_statement(const MapStatement& map) {

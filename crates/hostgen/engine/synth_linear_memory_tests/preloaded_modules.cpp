@@ -137,11 +137,10 @@ void emit_builder(TokenStream& out, std::string_view module_export, const Functi
 
         me.finish()
     }
-  )">(out, {{"builder", builder_ident(function)},
-            {"module_export", Literal::string(module_export)},
-            {"function_export", Literal::string(function.export_)},
-            {"arity", arity},
-            {"name", Literal::string(function.name)}});
+  )">(out, "builder"_h = builder_ident(function),
+      "module_export"_h = Literal::string(module_export),
+      "function_export"_h = Literal::string(function.export_), "arity"_h = arity,
+      "name"_h = Literal::string(function.name));
 }
 
 }  // namespace

@@ -41,12 +41,9 @@ void emit_test_function(TokenStream& out, TestCase test_case, std::string_view e
         #checks
         Ok(())
     }
-  )">(out, {{"test", std::move(test_case.test)},
-            {"builder", std::move(test_case.builder)},
-            {"debug_statement", std::move(debug_statement)},
-            {"args", std::move(test_case.args)},
-            {"export_name", Literal::string(export_name)},
-            {"checks", std::move(test_case.checks)}});
+  )">(out, "test"_h = std::move(test_case.test), "builder"_h = std::move(test_case.builder),
+      "debug_statement"_h = std::move(debug_statement), "args"_h = std::move(test_case.args),
+      "export_name"_h = Literal::string(export_name), "checks"_h = std::move(test_case.checks));
 }
 
 TokenStream fragment(std::string_view text) {
@@ -89,7 +86,7 @@ TokenStream positions_shape(std::string_view a1, std::string_view a2, std::strin
         U32Val::from(#a2).to_val(),
         U32Val::from(#a3).to_val()
     ])?;
-  )">({{"a1", fragment(a1)}, {"a2", fragment(a2)}, {"a3", fragment(a3)}});
+  )">("a1"_h = fragment(a1), "a2"_h = fragment(a2), "a3"_h = fragment(a3));
 }
 
 TokenStream map_unpack_shape(TokenStream map_statement, std::string_view a1, std::string_view a2,
@@ -103,10 +100,8 @@ TokenStream map_unpack_shape(TokenStream map_statement, std::string_view a1, std
         U32Val::from(#a2).to_val(),
         U32Val::from(#a3).to_val()
     ])?;
-  )">({{"map_statement", std::move(map_statement)},
-       {"a1", fragment(a1)},
-       {"a2", fragment(a2)},
-       {"a3", fragment(a3)}});
+  )">("map_statement"_h = std::move(map_statement), "a1"_h = fragment(a1), "a2"_h = fragment(a2),
+      "a3"_h = fragment(a3));
 }
 
 TokenStream full_map_statement() {
@@ -125,7 +120,7 @@ TokenStream one_entry_map_statement(std::string_view r) {
         SymbolSmall::try_from_str('k'.to_string().repeat(#r).as_str()).unwrap().to_val(),
         U32Val::from(999).to_val(),
     )];
-  )">({{"r", fragment(r)}});
+  )">("r"_h = fragment(r));
 }
 
 }  // namespace hostgen::synth_linear_memory_tests

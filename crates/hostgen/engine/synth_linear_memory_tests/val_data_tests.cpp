@@ -50,7 +50,7 @@ constexpr Case kCases[] = {
 TokenStream two_positions_shape(std::string_view a1, std::string_view a2) {
   return quote<R"(
     let args = HostVec::from_vec(vec![U32Val::from(#a1).to_val(), U32Val::from(#a2).to_val()])?;
-  )">({{"a1", fragment(a1)}, {"a2", fragment(a2)}});
+  )">("a1"_h = fragment(a1), "a2"_h = fragment(a2));
 }
 
 // A host vector of the values 100 up to E (exclusive), then A1 and A2.
@@ -63,7 +63,7 @@ TokenStream vector_unpack_shape(std::string_view e, std::string_view a1, std::st
         U32Val::from(#a1).to_val(),
         U32Val::from(#a2).to_val()
     ])?;
-  )">({{"e", fragment(e)}, {"a1", fragment(a1)}, {"a2", fragment(a2)}});
+  )">("e"_h = fragment(e), "a1"_h = fragment(a1), "a2"_h = fragment(a2));
 }
 
 TokenStream argument_statements(const Case& c) {

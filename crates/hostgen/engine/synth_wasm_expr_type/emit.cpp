@@ -61,7 +61,7 @@ TokenStream field_types(const Function& form) {
     if (constant || (existing_or_sub && i == 0)) {
       out.push(Ident::make(type));
     } else {
-      emit<R"(Box<#expr_enum>)">(out, {{"expr_enum", expr_enum_name(type)}});
+      emit<R"(Box<#expr_enum>)">(out, "expr_enum"_h = expr_enum_name(type));
     }
   }
   return out;
@@ -72,13 +72,14 @@ void emit_enum(TokenStream& out, const std::string& type, const std::vector<Func
   TokenStream variants;
   for (std::size_t i = 0; i < forms.size(); ++i) {
     if (i > 0) push_comma(variants);
-    emit<R"(#variant(#fields))">(
-        variants, {{"variant", Ident::make(forms[i].name)}, {"fields", field_types(forms[i])}});
+    Ident variant = Ident::make(forms[i].name);  // before the fields' names
+    emit<R"(#variant(#fields))">(variants, "variant"_h = std::move(variant),
+                                 "fields"_h = field_types(forms[i]));
   }
   emit<R"(
     #[derive(Arbitrary, Clone, Debug)]
     pub enum #expr_enum { #variants }
-  )">(out, {{"expr_enum", std::move(expr_enum)}, {"variants", std::move(variants)}});
+  )">(out, "expr_enum"_h = std::move(expr_enum), "variants"_h = std::move(variants));
 }
 
 // Everything one type's arms need, computed once per type.
@@ -91,15 +92,16 @@ struct TypeVars {
 void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
   Ident variant = Ident::make(form.name);
   switch (classify(form, t.subtype_form_names)) {
-    case FormKind::Constant:
+    case FormKind::Constant: {
+      Ident value = Ident::make(form.args[0].name);  // before the type
       emit<R"(
         #expr_enum::#variant(#value) => { #type::from(#value.clone()).into() }
-      )">(out, {{"expr_enum", t.expr_enum},
-                {"variant", std::move(variant)},
-                {"value", Ident::make(form.args[0].name)},
-                {"type", Ident::make(t.type)}});
+      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
+          "value"_h = std::move(value), "type"_h = Ident::make(t.type));
       return;
-    case FormKind::ExistingOrSub:
+    }
+    case FormKind::ExistingOrSub: {
+      Ident index = Ident::make(form.args[0].name);  // before the expression's name
       emit<R"(
         #expr_enum::#variant(#index, #expr) => {
           _func_emitter
@@ -107,22 +109,21 @@ void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
             .map(|x| x.into())
             .unwrap_or_else(|| #expr.emit(_func_emitter))
         }
-      )">(out, {{"expr_enum", t.expr_enum},
-                {"variant", std::move(variant)},
-                {"index", Ident::make(form.args[0].name)},
-                {"expr", Ident::make(form.args[1].name)},
-                {"type_name", Literal::string(t.type)}});
+      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
+          "index"_h = std::move(index), "expr"_h = Ident::make(form.args[1].name),
+          "type_name"_h = Literal::string(t.type));
       return;
+    }
     case FormKind::Subtype:
       emit<R"(
         #expr_enum::#variant(x) => x.emit(_func_emitter),
-      )">(out, {{"expr_enum", t.expr_enum}, {"variant", std::move(variant)}});
+      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant));
       return;
     case FormKind::HostFunction: {
       TokenStream evaluations;
       for (const Arg& arg : form.args) {
         emit<R"(let #arg = #arg.emit(_func_emitter);)">(evaluations,
-                                                        {{"arg", Ident::make(arg.name)}});
+                                                        "arg"_h = Ident::make(arg.name));
       }
       // The arguments' names bind the fields, then rebind to the emitted
       // operands that the call takes.
@@ -132,11 +133,9 @@ void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
           _func_emitter.#variant(#args);
           _func_emitter.alloc_and_store_local(#type_name).into()
         }
-      )">(out, {{"expr_enum", t.expr_enum},
-                {"variant", std::move(variant)},
-                {"args", arg_names(form)},
-                {"evaluations", std::move(evaluations)},
-                {"type_name", Literal::string(t.type)}});
+      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
+          "args"_h = arg_names(form), "evaluations"_h = std::move(evaluations),
+          "type_name"_h = Literal::string(t.type));
       return;
     }
   }
@@ -146,40 +145,37 @@ void emit_count_arm(TokenStream& out, const TypeVars& t, const Function& form) {
   Ident variant = Ident::make(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant:
-      emit<R"(#expr_enum::#variant(_) => { 0 })">(
-          out, {{"expr_enum", t.expr_enum}, {"variant", std::move(variant)}});
+      emit<R"(#expr_enum::#variant(_) => { 0 })">(out, "expr_enum"_h = t.expr_enum,
+                                                  "variant"_h = std::move(variant));
       return;
-    case FormKind::ExistingOrSub:
+    case FormKind::ExistingOrSub: {
+      Ident index = Ident::make(form.args[0].name);  // before the expression's name
       emit<R"(#expr_enum::#variant(#index, #expr) => { #expr.num_locals() })">(
-          out, {{"expr_enum", t.expr_enum},
-                {"variant", std::move(variant)},
-                {"index", Ident::make(form.args[0].name)},
-                {"expr", Ident::make(form.args[1].name)}});
+          out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
+          "index"_h = std::move(index), "expr"_h = Ident::make(form.args[1].name));
       return;
+    }
     case FormKind::Subtype:
       // Only a host function named like a subtype form can lack the
       // argument; the pattern then lists none and the emitted code fails to
       // compile at the emit arm, which binds one field.
       if (form.args.empty()) {
-        emit<R"(#expr_enum::#variant() => { 0 })">(
-            out, {{"expr_enum", t.expr_enum}, {"variant", std::move(variant)}});
+        emit<R"(#expr_enum::#variant() => { 0 })">(out, "expr_enum"_h = t.expr_enum,
+                                                   "variant"_h = std::move(variant));
         return;
       }
       emit<R"(#expr_enum::#variant(#sub) => { #sub.num_locals() })">(
-          out, {{"expr_enum", t.expr_enum},
-                {"variant", std::move(variant)},
-                {"sub", Ident::make(form.args[0].name)}});
+          out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
+          "sub"_h = Ident::make(form.args[0].name));
       return;
     case FormKind::HostFunction: {
       TokenStream sum;
       for (const Arg& arg : form.args) {
-        emit<R"(#arg.num_locals() +)">(sum, {{"arg", Ident::make(arg.name)}});
+        emit<R"(#arg.num_locals() +)">(sum, "arg"_h = Ident::make(arg.name));
       }
-      emit<R"(#expr_enum::#variant(#args) => { #arg_locals 1 })">(out,
-                                                                  {{"expr_enum", t.expr_enum},
-                                                                   {"variant", std::move(variant)},
-                                                                   {"args", arg_names(form)},
-                                                                   {"arg_locals", std::move(sum)}});
+      emit<R"(#expr_enum::#variant(#args) => { #arg_locals 1 })">(
+          out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
+          "args"_h = arg_names(form), "arg_locals"_h = std::move(sum));
       return;
     }
   }
@@ -201,9 +197,8 @@ void emit_impl(TokenStream& out, const std::string& type, const std::vector<Func
         match self { #count_arms }
       }
     }
-  )">(out, {{"expr_enum", t.expr_enum},
-            {"emit_arms", std::move(emit_arms)},
-            {"count_arms", std::move(count_arms)}});
+  )">(out, "expr_enum"_h = t.expr_enum, "emit_arms"_h = std::move(emit_arms),
+      "count_arms"_h = std::move(count_arms));
 }
 
 }  // namespace

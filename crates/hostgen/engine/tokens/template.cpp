@@ -10,7 +10,11 @@ namespace hostgen {
 void Fill::append_to(TokenStream& out, bool last_use) const {
   switch (v_.index()) {
     case 0:
-      out.push(std::get<0>(v_));
+      if (last_use) {
+        out.push(std::move(std::get<0>(v_)));
+      } else {
+        out.push(std::get<0>(v_));
+      }
       break;
     case 1:
       if (last_use) {
@@ -51,46 +55,123 @@ void template_error_hash_without_name() {
 void template_error_invalid_character() {
   std::abort();
 }
+void template_error_nested_repetition() {
+  std::abort();
+}
+void template_error_repetition_without_star() {
+  std::abort();
+}
+void template_error_too_many_holes() {
+  std::abort();
+}
+void template_error_fill_for_a_hole_the_text_lacks() {
+  std::abort();
+}
+void template_error_hole_without_fill() {
+  std::abort();
+}
+void template_error_hole_filled_twice() {
+  std::abort();
+}
+void template_error_list_outside_one_repetition() {
+  std::abort();
+}
+void template_error_repetition_without_list() {
+  std::abort();
+}
 
-CompiledTemplate::CompiledTemplate(std::string_view text) : text_(text) {
+namespace {
+
+bool is_punct(const TokenTree& t, char ch) {
+  return t.is_punct() && t.punct().ch() == ch;
+}
+
+}  // namespace
+
+CompiledTemplate::CompiledTemplate(std::string_view text, std::span<const std::string_view> names)
+    : text_(text) {
   LexResult r = lex(text);
   if (!r.tokens) {
     throw Panic("template does not lex: " + r.error.message + " in `" + text_ + "`");
   }
   std::vector<std::uint32_t> holes;
-  top_.children = flatten(*r.tokens, holes);
+  top_.children = flatten(*r.tokens, holes, false);
   top_.first_hole = static_cast<std::uint32_t>(direct_holes_.size());
   top_.hole_count = static_cast<std::uint32_t>(holes.size());
   direct_holes_.insert(direct_holes_.end(), holes.begin(), holes.end());
+  if (!std::equal(names.begin(), names.end(), names_.begin(), names_.end())) {
+    throw Panic("template holes differ from those checked at compile time: `" + text_ + "`");
+  }
 }
 
-std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::uint32_t>& holes) {
+std::uint32_t CompiledTemplate::hole_index(std::string_view name) {
+  std::uint32_t index = 0;
+  while (index < names_.size() && names_[index] != name) ++index;
+  if (index == names_.size()) {
+    names_.emplace_back(name);
+    uses_.push_back(0);
+  }
+  return index;
+}
+
+std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::uint32_t>& holes,
+                                        bool repeated) {
   // Depth is bounded by the template text, which is ours.
+  auto unjoin_previous = [this] {
+    // The punct before a `#` was lexed as Joint with it.
+    if (!nodes_.empty() && nodes_.back().op == Node::Op::Token && nodes_.back().token.is_punct() &&
+        nodes_.back().token.punct().spacing() == Spacing::Joint) {
+      Punct p = nodes_.back().token.punct();
+      nodes_.back().token = Punct(p.ch(), Spacing::Alone, p.span());
+    }
+  };
   std::uint32_t children = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const TokenTree& t = s[i];
-    if (t.is_punct() && t.punct().ch() == '#' && i + 1 < s.size() && s[i + 1].is_ident() &&
-        !s[i + 1].ident().is_raw()) {
-      std::string_view name = s[i + 1].ident().text();
-      std::uint32_t index = 0;
-      while (index < names_.size() && names_[index] != name) ++index;
-      if (index == names_.size()) {
-        names_.emplace_back(name);
-        uses_.push_back(0);
-      }
-      // The punct before a hole was lexed as Joint with the `#`.
-      if (!nodes_.empty() && nodes_.back().op == Node::Op::Token &&
-          nodes_.back().token.is_punct() &&
-          nodes_.back().token.punct().spacing() == Spacing::Joint) {
-        Punct p = nodes_.back().token.punct();
-        nodes_.back().token = Punct(p.ch(), Spacing::Alone, p.span());
-      }
+    if (is_punct(t, '#') && i + 1 < s.size() && s[i + 1].is_ident() && !s[i + 1].ident().is_raw()) {
+      std::uint32_t index = hole_index(s[i + 1].ident().text());
+      unjoin_previous();
       Node n{Node::Op::Hole};
       n.hole = index;
+      n.repeated = repeated;
       n.use = uses_[index]++;
       nodes_.push_back(std::move(n));
-      holes.push_back(index);
+      if (!repeated) holes.push_back(index);
       ++i;
+      continue;
+    }
+    if (is_punct(t, '#') && i + 1 < s.size() && s[i + 1].is_group() &&
+        s[i + 1].group().delimiter() == Delimiter::Parenthesis) {
+      // A repetition: `#( body ) sep? *`, as the compile-time check read it.
+      unjoin_previous();
+      std::size_t star = i + 2;
+      char separator = 0;
+      if (star < s.size() && s[star].is_punct() && !is_punct(s[star], '*')) {
+        separator = s[star].punct().ch();
+        ++star;
+      }
+      if (star >= s.size() || !is_punct(s[star], '*')) {
+        throw Panic("template repetition without `*`: `" + text_ + "`");
+      }
+      const std::size_t begin_at = nodes_.size();
+      Node begin{Node::Op::RepeatBegin};
+      begin.separator = separator;
+      nodes_.push_back(std::move(begin));
+      std::vector<std::uint32_t> body_holes;
+      const std::uint32_t body_children = flatten(s[i + 1].group().stream(), body_holes, true);
+      // The holes a body uses are its own: gather them from its nodes.
+      Node end{Node::Op::RepeatEnd};
+      end.jump = static_cast<std::uint32_t>(begin_at);
+      nodes_.push_back(std::move(end));
+      Node& b = nodes_[begin_at];
+      b.children = body_children;
+      b.first_hole = static_cast<std::uint32_t>(direct_holes_.size());
+      for (std::size_t k = begin_at + 1; k + 1 < nodes_.size(); ++k) {
+        if (nodes_[k].op == Node::Op::Hole) direct_holes_.push_back(nodes_[k].hole);
+      }
+      b.hole_count = static_cast<std::uint32_t>(direct_holes_.size()) - b.first_hole;
+      b.jump = static_cast<std::uint32_t>(nodes_.size() - 1);
+      i = star;
       continue;
     }
     ++children;
@@ -100,7 +181,7 @@ std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::u
       open.delimiter = t.group().delimiter();
       nodes_.push_back(std::move(open));
       std::vector<std::uint32_t> inner;
-      std::uint32_t inner_children = flatten(t.group().stream(), inner);
+      std::uint32_t inner_children = flatten(t.group().stream(), inner, repeated);
       nodes_[open_at].children = inner_children;
       nodes_[open_at].first_hole = static_cast<std::uint32_t>(direct_holes_.size());
       nodes_[open_at].hole_count = static_cast<std::uint32_t>(inner.size());
@@ -121,37 +202,33 @@ std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::u
   return children;
 }
 
-std::size_t CompiledTemplate::fill_size(const Fill* const* fills, std::uint32_t first,
+std::size_t CompiledTemplate::fill_size(const FillRef* fills, std::uint32_t first,
                                         std::uint32_t count) const {
   std::size_t n = 0;
-  for (std::uint32_t k = first; k < first + count; ++k) n += fills[direct_holes_[k]]->size();
+  for (std::uint32_t k = first; k < first + count; ++k) {
+    const FillRef& f = fills[direct_holes_[k]];
+    n += f.value ? f.value->size() : 1;
+  }
   return n;
 }
 
-void CompiledTemplate::expand(TokenStream& out, std::initializer_list<Hole> holes) const {
-  // Match the given values to the template's holes.
-  constexpr std::size_t kInline = 32;
-  const Fill* inline_fills[kInline] = {};
-  std::vector<const Fill*> heap_fills;
-  const Fill** fills = inline_fills;
-  if (names_.size() > kInline) {
-    heap_fills.assign(names_.size(), nullptr);
-    fills = heap_fills.data();
-  }
-  for (const Hole& h : holes) {
-    std::size_t k = 0;
-    while (k < names_.size() && names_[k] != h.name) ++k;
-    if (k == names_.size()) {
-      throw Panic("template has no hole `#" + std::string(h.name) + "`: `" + text_ + "`");
+std::size_t CompiledTemplate::repetition_count(const Node& begin, const FillRef* fills) const {
+  std::size_t count = 0;
+  bool seen = false;
+  for (std::uint32_t k = begin.first_hole; k < begin.first_hole + begin.hole_count; ++k) {
+    const FillRef& f = fills[direct_holes_[k]];
+    if (f.value) continue;
+    if (seen && f.count != count) {
+      throw Panic("template repetition over lists of different lengths (" + std::to_string(count) +
+                  " and " + std::to_string(f.count) + "): `" + text_ + "`");
     }
-    fills[k] = &h.fill;
+    count = f.count;
+    seen = true;
   }
-  for (std::size_t k = 0; k < names_.size(); ++k) {
-    if (fills[k] == nullptr) {
-      throw Panic("template hole `#" + names_[k] + "` has no value: `" + text_ + "`");
-    }
-  }
+  return count;
+}
 
+void CompiledTemplate::expand(TokenStream& out, const FillRef* fills) const {
   // Groups under construction: the stream being filled and its delimiter.
   struct Open {
     TokenStream stream;
@@ -161,14 +238,23 @@ void CompiledTemplate::expand(TokenStream& out, std::initializer_list<Hole> hole
   stack.reserve(8);
   TokenStream* cur = &out;
   out.reserve(out.size() + top_.children + fill_size(fills, top_.first_hole, top_.hole_count));
-  for (const Node& n : nodes_) {
+  std::size_t item = 0;   // of the repetition being expanded
+  std::size_t items = 0;  // its number of items
+  for (std::size_t pc = 0; pc < nodes_.size(); ++pc) {
+    const Node& n = nodes_[pc];
     switch (n.op) {
       case Node::Op::Token:
         cur->push(n.token);
         break;
-      case Node::Op::Hole:
-        fills[n.hole]->append_to(*cur, n.use + 1 == uses_[n.hole]);
+      case Node::Op::Hole: {
+        const FillRef& f = fills[n.hole];
+        if (f.value) {
+          f.value->append_to(*cur, !n.repeated && n.use + 1 == uses_[n.hole]);
+        } else {
+          f.append(f.list, item, *cur);
+        }
         break;
+      }
       case Node::Op::Open:
         stack.push_back(Open{TokenStream(), n.delimiter});
         cur = &stack.back().stream;
@@ -179,6 +265,30 @@ void CompiledTemplate::expand(TokenStream& out, std::initializer_list<Hole> hole
         stack.pop_back();
         cur = stack.empty() ? &out : &stack.back().stream;
         cur->push(Group(done.delimiter, std::move(done.stream)));
+        break;
+      }
+      case Node::Op::RepeatBegin:
+        items = repetition_count(n, fills);
+        item = 0;
+        if (items == 0) {
+          pc = n.jump;
+        } else {
+          cur->reserve(cur->size() + items * (n.children + n.hole_count + 1));
+        }
+        break;
+      case Node::Op::RepeatEnd: {
+        if (++item == items) break;
+        const Node& begin = nodes_[n.jump];
+        if (begin.separator != 0) {
+          // A punctuation character written right before the separator is
+          // joint to it in source text.
+          if (!cur->empty() && (*cur)[cur->size() - 1].is_punct()) {
+            Punct& last = (*cur)[cur->size() - 1].punct();
+            last = Punct(last.ch(), Spacing::Joint, last.span());
+          }
+          cur->push(Punct(begin.separator));
+        }
+        pc = n.jump;
         break;
       }
     }

@@ -1,20 +1,33 @@
-// Templates: Rust text with `#name` holes, checked when the engine is
+// Templates: Rust text with `#name` holes, checked whole when the engine is
 // compiled, lexed once, filled with identifiers, literals or token streams.
 //
-//   emit<R"(fn #name() -> Vec<u8> { #body })">(out, {{"name", ident}, {"body", std::move(body)}});
+//   emit<R"(fn #name(#(#arg: u32),*) { #body })">(
+//       out, "name"_h = ident, "arg"_h = each(arg_names), "body"_h = std::move(body));
 //
 // `#[...]` and `#!` stay literal attribute tokens; `#` followed by an
-// identifier is a hole. A malformed text (unbalanced delimiters, an
-// unterminated literal, a `#` with nothing after it) fails to compile.
-// Filling a hole that the text lacks, or leaving a hole unfilled, is a
-// panic naming the hole (every template is instantiated by the tests).
+// identifier is a hole; `#( ... )*` repeats its contents once per item of the
+// lists filling the holes inside it, and `#( ... ),*` puts the punctuation
+// character before `*` between the items (as Rust's `quote!` does). Holes
+// filled with a single value may appear inside a repetition too: they repeat.
+//
+// The build fails on a malformed text (unbalanced delimiters, an unterminated
+// literal, a `#` with nothing after it, a repetition without `*` or inside
+// another) and on fills that do not match the text: a hole left unfilled, a
+// fill whose name the text lacks, a hole filled twice, a list outside a
+// repetition, a repetition without a list. Each fault calls the
+// template_error_* function named after it.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
-#include <initializer_list>
+#include <cstdint>
+#include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,6 +40,14 @@ void template_error_unbalanced_delimiter();
 void template_error_unterminated_literal();
 void template_error_hash_without_name();
 void template_error_invalid_character();
+void template_error_nested_repetition();
+void template_error_repetition_without_star();
+void template_error_too_many_holes();
+void template_error_fill_for_a_hole_the_text_lacks();
+void template_error_hole_without_fill();
+void template_error_hole_filled_twice();
+void template_error_list_outside_one_repetition();
+void template_error_repetition_without_list();
 }  // namespace detail
 }  // namespace hostgen
 
@@ -46,7 +67,7 @@ class Fill {
   Fill(TokenStream&& v) : v_(std::move(v)) {}       // NOLINT
   Fill(const TokenStream& v) : v_(&v) {}            // NOLINT
 
-  // Appends the value to `out`. A moved-in stream is moved out on its last
+  // Appends the value to `out`. A moved-in value is moved out on its last
   // use and copied before that.
   void append_to(TokenStream& out, bool last_use) const;
   // How many trees append_to adds.
@@ -56,10 +77,29 @@ class Fill {
   mutable std::variant<TokenTree, TokenStream, const TokenStream*> v_;
 };
 
-struct Hole {
-  std::string_view name;
-  Fill fill;
+// The items of a repetition: `count` of them, item i made by `item(i)` as
+// anything a Fill takes. Built by `each`.
+template <class F>
+struct Each {
+  std::size_t count;
+  F item;
 };
+
+// A list for a repetition from a random-access range: item i is `f(range[i])`,
+// or the element itself when no `f` is given. The range must outlive the
+// call that fills the template.
+//
+// Example: "arg"_h = each(function.args, [](const Arg& a) { return Ident::make(a.name); })
+template <class Range, class F>
+auto each(const Range& range, F f) {
+  auto item = [&range, f = std::move(f)](std::size_t i) { return f(range[i]); };
+  return Each<decltype(item)>{static_cast<std::size_t>(std::size(range)), std::move(item)};
+}
+template <class Range>
+auto each(const Range& range) {
+  auto item = [&range](std::size_t i) -> decltype(auto) { return range[i]; };
+  return Each<decltype(item)>{static_cast<std::size_t>(std::size(range)), std::move(item)};
+}
 
 namespace detail {
 
@@ -71,31 +111,51 @@ struct FixedString {
   constexpr std::string_view view() const { return {data, N - 1}; }
 };
 
+// One call's fill of one hole, as the expansion sees it: a single value, or
+// a list whose item i `append(list, i, out)` appends.
+struct FillRef {
+  const Fill* value = nullptr;
+  const void* list = nullptr;
+  std::size_t count = 0;
+  void (*append)(const void* list, std::size_t i, TokenStream& out) = nullptr;
+};
+
 // A lexed template: the tokens plus the positions of its holes.
 class CompiledTemplate {
  public:
-  explicit CompiledTemplate(std::string_view text);
-  void expand(TokenStream& out, std::initializer_list<Hole> holes) const;
+  // `names` are the holes the compile-time check found, in order of first
+  // use; a text whose lexed holes differ is a panic (a fault of the check).
+  CompiledTemplate(std::string_view text, std::span<const std::string_view> names);
+  // `fills[k]` fills hole k of `names`.
+  void expand(TokenStream& out, const FillRef* fills) const;
 
  private:
-  // The template as a flat program: tokens, holes and group brackets, so
-  // that expansion needs no recursion.
+  // The template as a flat program: tokens, holes, group brackets and
+  // repetition brackets, so that expansion needs no recursion.
   struct Node {
-    enum class Op : std::uint8_t { Token, Hole, Open, Close } op;
+    enum class Op : std::uint8_t { Token, Hole, Open, Close, RepeatBegin, RepeatEnd } op;
     Delimiter delimiter = Delimiter::None;  // Open
+    bool repeated = false;                  // Hole: inside a repetition
+    char separator = 0;                     // RepeatBegin: 0 for none
     std::uint32_t hole = 0;                 // Hole: index into names_
     std::uint32_t use = 0;                  // Hole: which use of that hole this is
     // Open: the group's direct tokens that are not holes, and the range of
     // its direct holes in direct_holes_ (to size the group before filling).
+    // RepeatBegin: the body's direct tokens and the range of the holes used
+    // in the body; `jump` is the index of its RepeatEnd. RepeatEnd: `jump`
+    // is the index of its RepeatBegin.
     std::uint32_t children = 0;
     std::uint32_t first_hole = 0;
     std::uint32_t hole_count = 0;
+    std::uint32_t jump = 0;
     TokenTree token = Punct('#');  // Token
   };
   // Appends the nodes of `s`; gives the number of its direct non-hole tokens
   // and the hole indices used directly in it.
-  std::uint32_t flatten(const TokenStream& s, std::vector<std::uint32_t>& holes);
-  std::size_t fill_size(const Fill* const* fills, std::uint32_t first, std::uint32_t count) const;
+  std::uint32_t flatten(const TokenStream& s, std::vector<std::uint32_t>& holes, bool repeated);
+  std::uint32_t hole_index(std::string_view name);
+  std::size_t fill_size(const FillRef* fills, std::uint32_t first, std::uint32_t count) const;
+  std::size_t repetition_count(const Node& begin, const FillRef* fills) const;
 
   std::string text_;
   TextPool pool_;  // the texts of the template's tokens, copied without counting
@@ -107,25 +167,81 @@ class CompiledTemplate {
 };
 
 template <FixedString Text>
+inline constexpr HoleTable kHoles = scan_template(Text.view());
+
+template <FixedString Text>
 const CompiledTemplate& compiled() {
-  static_assert(check_template(Text.view()));
-  static const CompiledTemplate t(Text.view());
+  static const CompiledTemplate t(Text.view(), std::span<const std::string_view>(
+                                                   kHoles<Text>.names.data(), kHoles<Text>.count));
   return t;
 }
 
 }  // namespace detail
 
+// One hole's fill, `"name"_h = value`: a single value for a hole, or a list
+// (`each(...)`) for a hole inside a repetition.
+template <detail::FixedString Name, class V>
+struct NamedFill {
+  static constexpr std::string_view name = Name.view();
+  static constexpr bool is_list = !std::is_same_v<V, Fill>;
+  V value;
+};
+
+template <detail::FixedString Name>
+struct HoleName {
+  NamedFill<Name, Fill> operator=(Fill value) const { return {std::move(value)}; }
+  template <class F>
+  NamedFill<Name, Each<F>> operator=(Each<F> list) const {
+    return {std::move(list)};
+  }
+};
+
+// The name of a hole: `"name"_h`.
+template <detail::FixedString Name>
+constexpr HoleName<Name> operator""_h() {
+  return {};
+}
+
+namespace detail {
+
+template <class F>
+void append_item(const void* list, std::size_t i, TokenStream& out) {
+  Fill(static_cast<const Each<F>*>(list)->item(i)).append_to(out, true);
+}
+
+template <FixedString Name>
+FillRef fill_ref(const NamedFill<Name, Fill>& f) {
+  return FillRef{&f.value};
+}
+template <FixedString Name, class F>
+FillRef fill_ref(const NamedFill<Name, Each<F>>& f) {
+  return FillRef{nullptr, &f.value, f.value.count, &append_item<F>};
+}
+
+template <FixedString Text, class... Fills>
+void expand(TokenStream& out, const Fills&... fills) {
+  constexpr const HoleTable& holes = kHoles<Text>;
+  constexpr auto order = order_fills(
+      holes, std::array<FillName, sizeof...(Fills)>{FillName{Fills::name, Fills::is_list}...});
+  const std::array<FillRef, sizeof...(Fills)> given{fill_ref(fills)...};
+  std::array<FillRef, holes.count> by_hole{};
+  for (std::size_t k = 0; k < holes.count; ++k) by_hole[k] = given[order[k]];
+  compiled<Text>().expand(out, by_hole.data());
+}
+
+}  // namespace detail
+
 // Appends the filled template to `out`.
-template <detail::FixedString Text>
-void emit(TokenStream& out, std::initializer_list<Hole> holes = {}) {
-  detail::compiled<Text>().expand(out, holes);
+template <detail::FixedString Text, class... Fills>
+void emit(TokenStream& out, const Fills&... fills) {
+  detail::expand<Text>(out, fills...);
 }
 
 // The filled template as a new stream.
-template <detail::FixedString Text>
-TokenStream quote(std::initializer_list<Hole> holes = {}) {
+template <detail::FixedString Text, class... Fills>
+TokenStream quote(const Fills&... fills) {
   TokenStream out;
-  detail::compiled<Text>().expand(out, holes);
+  detail::expand<Text>(out, fills...);
   return out;
 }
 

@@ -1,6 +1,11 @@
-// Compile-time structural check of template texts (included by template.h).
+// Compile-time checks of template texts and of the fills a call gives them
+// (included by template.h). A failure calls one of the non-constexpr
+// template_error_* functions declared in template.h, which turns the
+// constant evaluation, and so the build, into an error naming the fault.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace hostgen::detail {
@@ -8,14 +13,51 @@ namespace hostgen::detail {
 consteval bool template_ident_start(char c) {
   return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
+consteval bool template_ident_char(char c) {
+  return template_ident_start(c) || (c >= '0' && c <= '9');
+}
+// The characters that may separate the items of a repetition.
+consteval bool template_separator(char c) {
+  return std::string_view("=<>!~+-/%^&|@.,;:?").find(c) != std::string_view::npos;
+}
+
+// Where a hole is used: outside every repetition, inside one (its index in
+// text order), or in more than one of these places.
+inline constexpr int kOutsideRepetition = -1;
+inline constexpr int kSeveralPlaces = -2;
+
+// The holes of a text in order of first use, with where each is used.
+inline constexpr std::size_t kMaxHoles = 48;
+struct HoleTable {
+  std::array<std::string_view, kMaxHoles> names{};
+  std::array<int, kMaxHoles> where{};
+  std::size_t count = 0;
+  int repetitions = 0;
+
+  consteval void add(std::string_view name, int repetition) {
+    for (std::size_t k = 0; k < count; ++k) {
+      if (names[k] == name) {
+        if (where[k] != repetition) where[k] = kSeveralPlaces;
+        return;
+      }
+    }
+    if (count == kMaxHoles) template_error_too_many_holes();
+    names[count] = name;
+    where[count] = repetition;
+    ++count;
+  }
+};
 
 // Checks balanced delimiters, terminated literals and comments, and that
-// every `#` starts an attribute (`#[`, `#!`) or names a hole (`#name`).
-// A failure calls one of the non-constexpr template_error_* functions, which
-// turns the constant evaluation, and so the build, into an error.
-consteval bool check_template(std::string_view t) {
+// every `#` starts an attribute (`#[`, `#!`), names a hole (`#name`) or
+// opens a repetition (`#( ... )*` or `#( ... ),*` with one punctuation
+// character as separator; repetitions do not nest). Gives the holes.
+consteval HoleTable scan_template(std::string_view t) {
+  HoleTable holes;
   char stack[128]{};
   std::size_t depth = 0;
+  int repetition = kOutsideRepetition;  // the one being read
+  std::size_t repetition_depth = 0;     // the depth its parenthesis opens
   std::size_t i = 0;
   while (i < t.size()) {
     char c = t[i];
@@ -76,13 +118,23 @@ consteval bool check_template(std::string_view t) {
       ++i;
       continue;
     }
-    if (template_ident_start(c) || (c >= '0' && c <= '9')) {
-      while (i < t.size() && (template_ident_start(t[i]) || (t[i] >= '0' && t[i] <= '9'))) ++i;
+    if (template_ident_char(c)) {
+      while (i < t.size() && template_ident_char(t[i])) ++i;
       continue;
     }
     if (c == '#') {
-      if (i + 1 >= t.size() ||
-          !(t[i + 1] == '[' || t[i + 1] == '!' || template_ident_start(t[i + 1]))) {
+      if (i + 1 < t.size() && template_ident_start(t[i + 1])) {
+        std::size_t end = i + 1;
+        while (end < t.size() && template_ident_char(t[end])) ++end;
+        holes.add(t.substr(i + 1, end - i - 1), repetition);
+        i = end;
+        continue;
+      }
+      if (i + 1 < t.size() && t[i + 1] == '(') {
+        if (repetition != kOutsideRepetition) template_error_nested_repetition();
+        repetition = holes.repetitions++;
+        repetition_depth = depth;
+      } else if (i + 1 >= t.size() || !(t[i + 1] == '[' || t[i + 1] == '!')) {
         template_error_hash_without_name();
       }
       ++i;
@@ -95,13 +147,72 @@ consteval bool check_template(std::string_view t) {
       char open = c == ')' ? '(' : c == ']' ? '[' : '{';
       if (depth == 0 || stack[depth - 1] != open) template_error_unbalanced_delimiter();
       --depth;
+      if (repetition != kOutsideRepetition && depth == repetition_depth) {
+        // The repetition's end: an optional separator, then `*`.
+        std::size_t j = i + 1;
+        auto skip_space = [&] {
+          while (j < t.size() && (t[j] == ' ' || t[j] == '\n' || t[j] == '\t' || t[j] == '\r')) ++j;
+        };
+        skip_space();
+        if (j < t.size() && t[j] != '*' && template_separator(t[j])) {
+          ++j;
+          skip_space();
+        }
+        if (j >= t.size() || t[j] != '*') template_error_repetition_without_star();
+        repetition = kOutsideRepetition;
+        i = j + 1;
+        continue;
+      }
     } else if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t' && c != '\r') {
       template_error_invalid_character();
     }
     ++i;
   }
   if (depth != 0) template_error_unbalanced_delimiter();
+  return holes;
+}
+
+consteval bool check_template(std::string_view t) {
+  scan_template(t);
   return true;
+}
+
+// What a call gives one hole: its name and whether it is a list (for a
+// repetition) or a single value.
+struct FillName {
+  std::string_view name;
+  bool list;
+};
+
+// Checks the fills of one call against the text's holes: every hole filled
+// exactly once, no fill for a hole the text lacks, lists only where a
+// repetition takes them and every repetition driven by at least one list.
+// Gives, for each hole in table order, the index of its fill.
+template <std::size_t N>
+consteval std::array<std::size_t, kMaxHoles> order_fills(const HoleTable& holes,
+                                                         const std::array<FillName, N>& fills) {
+  std::array<std::size_t, kMaxHoles> order{};
+  std::array<bool, kMaxHoles> filled{};
+  for (std::size_t f = 0; f < N; ++f) {
+    std::size_t k = 0;
+    while (k < holes.count && holes.names[k] != fills[f].name) ++k;
+    if (k == holes.count) template_error_fill_for_a_hole_the_text_lacks();
+    if (filled[k]) template_error_hole_filled_twice();
+    if (fills[f].list && holes.where[k] < 0) template_error_list_outside_one_repetition();
+    filled[k] = true;
+    order[k] = f;
+  }
+  for (std::size_t k = 0; k < holes.count; ++k) {
+    if (!filled[k]) template_error_hole_without_fill();
+  }
+  for (int r = 0; r < holes.repetitions; ++r) {
+    bool driven = false;
+    for (std::size_t k = 0; k < holes.count; ++k) {
+      if (holes.where[k] == r && fills[order[k]].list) driven = true;
+    }
+    if (!driven) template_error_repetition_without_list();
+  }
+  return order;
 }
 
 }  // namespace hostgen::detail
