@@ -1,19 +1,15 @@
 // Mapping of the description's JSON to its records, and the loader.
 #include "description.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
 
 #include "json/reader.h"
 #include "path.h"
+#include "whole_file.h"
 
 namespace hostgen {
 
@@ -229,45 +225,6 @@ constexpr Shape<Root, 1> kRootShape{
         {"modules", false, [](Reader& r, Root& root) { read_list(r, root.modules, read_module); }},
     }}};
 
-// Rust's rendering of an operating-system error: "No such file or directory
-// (os error 2)".
-std::string os_error_text(int err) {
-  char buf[256] = {};
-  // strerror_r is the GNU one (returns the text) or the XSI one (fills buf).
-  struct Pick {
-    static const char* text(const char* gnu, const char*) { return gnu; }
-    static const char* text(int xsi, const char* buf) { return xsi == 0 ? buf : "Unknown error"; }
-  };
-  std::string text = Pick::text(strerror_r(err, buf, sizeof buf), buf);
-  text += " (os error ";
-  text += std::to_string(err);
-  text += ")";
-  return text;
-}
-
-// Reads the whole of an open file; gives 0 or the errno of a failed read.
-int read_all(int fd, std::string& out) {
-  struct stat st {};
-  std::size_t capacity = 64 * 1024;
-  // One byte beyond the size, so the read that finds the end needs no growth.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    capacity = static_cast<std::size_t>(st.st_size) + 1;
-  }
-  out.resize(capacity);
-  std::size_t length = 0;
-  for (;;) {
-    if (length == out.size()) out.resize(out.size() * 2);
-    ssize_t n = ::read(fd, out.data() + length, out.size() - length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) break;
-    length += static_cast<std::size_t>(n);
-  }
-  out.resize(length);
-  return 0;
-}
 
 }  // namespace
 
@@ -300,26 +257,21 @@ LoadedDescription load_env_file(const PathLiteral& literal) {
         "error " + std::string(what) + " file '" + literal.value + "': " + detail, literal.span};
     return std::move(loaded);
   };
-  if (resolved.find('\0') != std::string::npos) {
-    return fail("reading", "file name contained an unexpected NUL byte");
+  WholeFile file = read_whole_file(resolved, json::may_begin_document);
+  switch (file.status) {
+    case WholeFile::Status::OpenFailed:
+      return fail("reading", file.error);
+    case WholeFile::Status::ReadFailed:
+      return fail("parsing", file.error);
+    case WholeFile::Status::Read:
+      // Only a regular file read whole is tracked: the compiler reads every
+      // tracked file again, and a FIFO or device would block or never end.
+      loaded.files_read.push_back(std::move(resolved));
+      break;
+    case WholeFile::Status::StoppedEarly:
+      break;  // its first bytes are invalid, and so is the whole file
   }
-  // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes
-  // nothing for regular files.
-  int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail("reading", os_error_text(errno));
-  loaded.files_read.push_back(std::move(resolved));
-  // Only regular files are read (a directory fails at its first read, below):
-  // a FIFO or a socket may never end or block, a device may never end.
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return fail("reading", "not a regular file");
-  }
-  std::string content;
-  int err = read_all(fd, content);
-  ::close(fd);
-  if (err != 0) return fail("parsing", os_error_text(err));
-  ParseOutcome parsed = parse_description(content);
+  ParseOutcome parsed = parse_description(file.content);
   if (!parsed.root) return fail("parsing", parsed.error);
   loaded.root = std::move(*parsed.root);
   return loaded;

@@ -55,8 +55,9 @@ struct Root {
 };
 
 // One load of a description: the records, or the error that each generator
-// of the invocation reports in their place; and the resolved path of every
-// file that was opened for it (the plug-in makes the compiler track them).
+// of the invocation reports in their place; and the resolved path of the
+// file if it was read whole as a regular file (the plug-in makes the
+// compiler track it; a FIFO or a device it would block on or read forever).
 struct LoadedDescription {
   Result<Root> root;
   std::vector<std::string> files_read;
@@ -67,6 +68,7 @@ struct LoadedDescription {
 //   "error reading file 'P': <os error>"     when the file cannot be opened
 //   "error reading file 'P': not a regular file"  for a FIFO, socket or device
 //                                            (never waited on nor read)
+//   "error reading file 'P': out of memory"  when the file is too large to hold
 //   "error parsing file 'P': <reader error>" for everything after opening
 // where P is the literal's value as written. Panics when a relative path
 // meets an unset or non-Unicode CARGO_MANIFEST_DIR.

@@ -255,6 +255,16 @@ void Reader::unexpected(Code code, std::size_t at) const {
   fail(code, std::min(size_, at + 1));
 }
 
+bool may_begin_document(std::string_view head) {
+  std::size_t at = head.find_first_not_of(" \t\n\r");
+  if (at == std::string_view::npos) return true;
+  constexpr std::string_view kValueStarts = "{[\"-tfn0123456789";
+  if (kValueStarts.find(head[at]) != std::string_view::npos) return true;
+  // A message about the culprit looks at most at the UTF-8 sequence it
+  // begins; with fewer bytes at hand, the rest must be read.
+  return head.size() - at < 4;
+}
+
 void Reader::invalid_value(const std::string& found, std::string_view expected) const {
   std::string text = "invalid value: " + found + ", expected ";
   text += expected;

@@ -87,6 +87,14 @@ struct Position {
 // What the next value is, judged by its first byte.
 enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 
+// False when `head`, the first bytes of a longer text, already shows that the
+// text is no JSON document: its first byte after white space begins no value.
+// Reading `head` alone then fails with the message, and at the place, that
+// reading the whole text would give (the bytes around the culprit included).
+//   may_begin_document("  {\"modules\"")  -> true
+//   may_begin_document("\0\0\0\0\0")    -> false
+bool may_begin_document(std::string_view head);
+
 // A number as JSON gives it: a non-negative integer that fits 64 bits, a
 // negative one that fits 64 bits, or anything else as a double.
 struct Number {

@@ -1,0 +1,261 @@
+// The platform layer on Windows (MSVC and MinGW-w64).
+#if defined(_WIN32)
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cwchar>
+#include <utility>
+
+#include "platform/platform.h"
+
+namespace hostgen::platform {
+
+namespace {
+
+// UTF-8 (or WTF-8, whose encoded surrogates pass through unpaired) to UTF-16;
+// a byte that starts no valid sequence becomes U+FFFD.
+std::wstring to_wide(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto b0 = static_cast<unsigned char>(text[i]);
+    std::uint32_t cp = 0xFFFD;
+    std::size_t len = 1;
+    auto cont = [&](std::size_t k) {
+      return i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    };
+    auto bits = [&](std::size_t k) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i + k]) & 0x3F);
+    };
+    if (b0 < 0x80) {
+      cp = b0;
+    } else if (b0 >= 0xC2 && b0 < 0xE0 && cont(1)) {
+      cp = ((b0 & 0x1Fu) << 6) | bits(1);
+      len = 2;
+    } else if (b0 >= 0xE0 && b0 < 0xF0 && cont(1) && cont(2)) {
+      std::uint32_t v = ((b0 & 0x0Fu) << 12) | (bits(1) << 6) | bits(2);
+      if (v >= 0x800) {
+        cp = v;
+        len = 3;
+      }
+    } else if (b0 >= 0xF0 && b0 < 0xF5 && cont(1) && cont(2) && cont(3)) {
+      std::uint32_t v = ((b0 & 0x07u) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
+      if (v >= 0x10000 && v <= 0x10FFFF) {
+        cp = v;
+        len = 4;
+      }
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<wchar_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+// UTF-16 to WTF-8: valid pairs become one code point, unpaired surrogates
+// are encoded on their own (and so are not valid UTF-8).
+std::string from_wide(const wchar_t* text, std::size_t size) {
+  std::string out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    std::uint32_t cp = static_cast<std::uint16_t>(text[i]);
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < size) {
+      std::uint32_t low = static_cast<std::uint16_t>(text[i + 1]);
+      if (low >= 0xDC00 && low < 0xE000) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool is_separator(wchar_t c) {
+  return c == L'/' || c == L'\\';
+}
+
+// Paths at or beyond the legacy limit are made absolute and given the
+// "\\?\" prefix, under which the limit does not apply (the prefix also turns
+// off the "/" to "\" translation, which GetFullPathNameW does first).
+std::wstring to_openable(const std::string& path) {
+  std::wstring wide = to_wide(path);
+  constexpr std::size_t kLegacyLimit = 248;  // CreateDirectory's limit, below MAX_PATH
+  if (wide.size() < kLegacyLimit || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+  DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return wide;
+  std::wstring full(needed, L'\0');
+  DWORD got = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
+  if (got == 0 || got >= needed) return wide;
+  full.resize(got);
+  if (full.size() >= 2 && is_separator(full[0]) && is_separator(full[1])) {
+    // "\\server\share\..." and "\\.\device" keep their own forms.
+    if (full.size() >= 3 && (full[2] == L'.' || full[2] == L'?')) return full;
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return L"\\\\?\\" + full;
+}
+
+HANDLE as_handle(std::intptr_t h) {
+  return reinterpret_cast<HANDLE>(h);
+}
+
+bool is_valid(std::intptr_t h) {
+  return h != -1 && h != 0;
+}
+
+}  // namespace
+
+std::string io_error_text(ErrorCode code) {
+  // As Rust's standard library does: the system's message for the code
+  // (NTSTATUS values carried as HRESULT from ntdll's table), trailing white
+  // space (the "\r\n" FormatMessageW appends) trimmed, the period kept.
+  constexpr DWORD kFacilityNtBit = 0x10000000;
+  DWORD number = static_cast<DWORD>(code);
+  DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  HMODULE module = nullptr;
+  if ((number & kFacilityNtBit) != 0) {
+    module = ::GetModuleHandleW(L"NTDLL.DLL");
+    if (module != nullptr) {
+      number ^= kFacilityNtBit;
+      flags |= FORMAT_MESSAGE_FROM_HMODULE;
+    }
+  }
+  wchar_t buf[2048];
+  DWORD n = ::FormatMessageW(flags, module, number, 0, buf, 2048, nullptr);
+  std::string text;
+  if (n == 0) {
+    text = "OS Error " + std::to_string(static_cast<std::int32_t>(number)) +
+           " (FormatMessageW() returned error " + std::to_string(::GetLastError()) + ")";
+  } else {
+    while (n > 0 && std::iswspace(buf[n - 1])) --n;
+    text = from_wide(buf, n);
+  }
+  return text + " (os error " + std::to_string(code) + ")";
+}
+
+ErrorCode directory_read_error() {
+  return ERROR_ACCESS_DENIED;
+}
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), kind_(other.kind_), size_(other.size_) {}
+
+ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept {
+  if (this != &other) {
+    if (is_valid(handle_)) ::CloseHandle(as_handle(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+    kind_ = other.kind_;
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+ReadableFile::~ReadableFile() {
+  if (is_valid(handle_)) ::CloseHandle(as_handle(handle_));
+}
+
+std::optional<std::size_t> ReadableFile::read(char* into, std::size_t capacity, ErrorCode& error) {
+  DWORD want = capacity > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(capacity);
+  DWORD got = 0;
+  if (!::ReadFile(as_handle(handle_), into, want, &got, nullptr)) {
+    DWORD e = ::GetLastError();
+    if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) return 0;
+    error = static_cast<ErrorCode>(e);
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(got);
+}
+
+OpenOutcome open_for_reading(const std::string& path) {
+  OpenOutcome outcome;
+  std::wstring wide = to_openable(path);
+  // Opening a directory this way fails (access denied), as Rust's File::open does.
+  HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    outcome.error = static_cast<ErrorCode>(::GetLastError());
+    return outcome;
+  }
+  ReadableFile file;
+  file.handle_ = reinterpret_cast<std::intptr_t>(h);
+  if (::GetFileType(h) == FILE_TYPE_DISK) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info)) {
+      outcome.error = static_cast<ErrorCode>(::GetLastError());
+      return outcome;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      file.kind_ = FileKind::Directory;
+    } else {
+      file.kind_ = FileKind::Regular;
+      file.size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    }
+  }
+  outcome.file = std::move(file);
+  return outcome;
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+  std::wstring wide_name = to_wide(name);
+  ::SetLastError(ERROR_SUCCESS);
+  DWORD needed = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (needed == 0) {
+    if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  for (;;) {
+    std::wstring value(needed, L'\0');
+    DWORD got = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
+    if (got == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    if (got < needed) return from_wide(value.data(), got);
+    needed = got;  // changed meanwhile: try again at the new size
+  }
+}
+
+void set_environment_variable(const char* name, const std::string& value) {
+  ::SetEnvironmentVariableW(to_wide(name).c_str(), to_wide(value).c_str());
+}
+
+std::optional<std::string> current_directory() {
+  DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+  for (;;) {
+    if (needed == 0) return std::nullopt;
+    std::wstring buf(needed, L'\0');
+    DWORD got = ::GetCurrentDirectoryW(needed, buf.data());
+    if (got == 0) return std::nullopt;
+    if (got < needed) return from_wide(buf.data(), got);
+    needed = got;
+  }
+}
+
+}  // namespace hostgen::platform
+
+#endif
