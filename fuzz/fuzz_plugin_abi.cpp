@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<ManifestDir> manifest_dir;
   if (decoded.stream && macro_id != 0 && macro_id < kMacroCount) manifest_dir.emplace();
   std::uint8_t* result = nullptr;
-  std::size_t len = hostgen_plugin_expand(macro_id, data + 1, size - 1, &result);
+  std::size_t len = hostgen_plugin_expand(macro_id, 0, data + 1, size - 1, &result);
   fuzz::check(result != nullptr && len > 0, "no result buffer");
   auto outcome = wire::decode_outcome(std::string_view(reinterpret_cast<const char*>(result), len));
   hostgen_plugin_free(result, len);

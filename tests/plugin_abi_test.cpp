@@ -149,7 +149,9 @@ TEST(WireFormat, RejectsMalformedBytes) {
       {"count cut short", std::string("\x01\x00", 2), "truncated at byte 0"},
       {"more trees than bytes could hold", Bytes().u32(2).head(wire::Tag::Ident, 0).text("a").str(),
        "tree count 2 past the end at byte 0"},
-      {"unknown tag", Bytes().u32(1).u8(9).u32(0).u8('x').str(), "unknown tag 9 at byte 4"},
+      {"unknown tag", Bytes().u32(1).u8(10).u32(0).u8('x').str(), "unknown tag 10 at byte 4"},
+      {"text run in the input", Bytes().u32(1).head(wire::Tag::Text, 0).text("a").str(),
+       "text run in the macro input at byte 4"},
       {"text length past the end", Bytes().u32(1).head(wire::Tag::Literal, 0).u32(50).str(),
        "text length 50 past the end at byte 9"},
       {"invalid UTF-8 (lone continuation byte)",
@@ -289,7 +291,7 @@ TEST(GuardedExpansion, ReportsEachFileReadOnceInFirstReadOrder) {
 // Calls the C entry point the way the Rust side does.
 Outcome call_plugin_bytes(std::uint32_t id, const std::uint8_t* bytes, std::size_t size) {
   std::uint8_t* result = nullptr;
-  std::size_t len = hostgen_plugin_expand(id, bytes, size, &result);
+  std::size_t len = hostgen_plugin_expand(id, 0, bytes, size, &result);
   EXPECT_NE(result, nullptr);
   if (result == nullptr) return {};
   std::string copy(reinterpret_cast<const char*>(result), len);
@@ -342,7 +344,7 @@ TEST(PluginEntryPoint, PanicsComeBackWithTheEngineMessage) {
   EXPECT_EQ(o.status, Status::Panic);
   EXPECT_EQ(o.message,
             "internal error in the hostgen engine: malformed macro input: truncated at byte 0");
-  EXPECT_EQ(hostgen_plugin_expand(0, nullptr, 0, nullptr), 0u) << "no place for a result";
+  EXPECT_EQ(hostgen_plugin_expand(0, 0, nullptr, 0, nullptr), 0u) << "no place for a result";
 }
 
 TEST(PluginEntryPoint, ListsTheDescriptionOnceEvenWhenReadThreeTimes) {

@@ -11,6 +11,8 @@
 #include "error.h"
 #include "macros.h"
 #include "tokens/ident.h"
+#include "tokens/lexer.h"
+#include "tokens/printer.h"
 
 namespace hostgen::wire {
 namespace {
@@ -64,6 +66,10 @@ void put_u32(std::string& out, std::uint32_t v) {
   char b[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
                static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
   out.append(b, 4);
+}
+
+void patch_u32(std::string& out, std::size_t at, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) out[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
 }
 
 void put_text(std::string& out, std::string_view text) {
@@ -147,43 +153,146 @@ class Reader {
   std::string error_;
 };
 
-void encode_into(const TokenStream& stream, std::string& out) {
-  put_u32(out, static_cast<std::uint32_t>(stream.size()));
-  for (const TokenTree& tree : stream) {
-    switch (tree.kind()) {
-      case TokenKind::Ident: {
-        const Ident& id = tree.ident();
-        put_u8(out, static_cast<std::uint8_t>(id.is_raw() ? Tag::RawIdent : Tag::Ident));
-        put_u32(out, id.span().id);
-        put_text(out, id.text());
-        break;
-      }
-      case TokenKind::Punct: {
-        const Punct& p = tree.punct();
-        put_u8(out, static_cast<std::uint8_t>(p.spacing() == Spacing::Joint ? Tag::PunctJoint
-                                                                            : Tag::PunctAlone));
-        put_u32(out, p.span().id);
-        put_u8(out, static_cast<std::uint8_t>(p.ch()));
-        break;
-      }
-      case TokenKind::Literal:
-        put_u8(out, static_cast<std::uint8_t>(Tag::Literal));
-        put_u32(out, tree.literal().span().id);
-        put_text(out, tree.literal().text());
-        break;
-      case TokenKind::Group: {
-        const Group& g = tree.group();
-        put_u8(out, static_cast<std::uint8_t>(group_tag(g.delimiter())));
-        put_u32(out, g.span().id);
-        encode_into(g.stream(), out);
-        break;
-      }
+using StreamEncoder = void (*)(const TokenStream&, std::string&);
+
+// One tree; a group's stream is written by `inner`.
+void encode_tree(const TokenTree& tree, std::string& out, StreamEncoder inner) {
+  switch (tree.kind()) {
+    case TokenKind::Ident: {
+      const Ident& id = tree.ident();
+      put_u8(out, static_cast<std::uint8_t>(id.is_raw() ? Tag::RawIdent : Tag::Ident));
+      put_u32(out, id.span().id);
+      put_text(out, id.text());
+      break;
+    }
+    case TokenKind::Punct: {
+      const Punct& p = tree.punct();
+      put_u8(out, static_cast<std::uint8_t>(p.spacing() == Spacing::Joint ? Tag::PunctJoint
+                                                                          : Tag::PunctAlone));
+      put_u32(out, p.span().id);
+      put_u8(out, static_cast<std::uint8_t>(p.ch()));
+      break;
+    }
+    case TokenKind::Literal:
+      put_u8(out, static_cast<std::uint8_t>(Tag::Literal));
+      put_u32(out, tree.literal().span().id);
+      put_text(out, tree.literal().text());
+      break;
+    case TokenKind::Group: {
+      const Group& g = tree.group();
+      put_u8(out, static_cast<std::uint8_t>(group_tag(g.delimiter())));
+      put_u32(out, g.span().id);
+      inner(g.stream(), out);
+      break;
     }
   }
 }
 
-// Reads one stream; `depth` is the number of groups around it.
-TokenStream decode_from(Reader& in, std::size_t depth) {
+// Every tree one by one.
+void encode_into(const TokenStream& stream, std::string& out) {
+  put_u32(out, static_cast<std::uint32_t>(stream.size()));
+  for (const TokenTree& tree : stream) encode_tree(tree, out, encode_into);
+}
+
+// Text runs. A run of trees crosses as the shortest Rust source that lexes
+// back to exactly those trees (print_spaced), so that the compiler's lexer
+// rebuilds them in one call. A tree may join a run only when the compiler's
+// lexer gives it back unchanged in every edition: it carries the call-site
+// span (so do all trees inside it), it is no None-delimited group (source
+// text has none), and its spacing is the one the lexer would give it.
+
+// Numbers, strings, characters, byte strings and raw strings lex alike in
+// every edition; `-1`, `c"..."` (a literal from edition 2021 on) and any
+// other form cross as tokens.
+bool literal_lexes_back(std::string_view text) {
+  if (text.empty()) return false;
+  char c = text[0];
+  if ((c >= '0' && c <= '9') || c == '"' || c == '\'') return true;
+  if (text.size() < 2) return false;
+  if (c == 'b') return text[1] == '"' || text[1] == '\'' || text[1] == 'r';
+  if (c == 'r') return text[1] == '"' || text[1] == '#';
+  return false;
+}
+
+bool stream_lexes_back(const TokenStream& s);
+
+// The tree's own conditions, apart from its neighbours.
+bool tree_lexes_back(const TokenTree& t) {
+  if (t.span().id != 0) return false;
+  switch (t.kind()) {
+    case TokenKind::Ident:
+      return t.ident().text() != "$crate";
+    case TokenKind::Punct:
+      return true;
+    case TokenKind::Literal:
+      return literal_lexes_back(t.literal().text());
+    case TokenKind::Group:
+      return t.group().delimiter() != Delimiter::None && stream_lexes_back(t.group().stream());
+  }
+  return false;
+}
+
+// The lexer makes a punct Joint exactly when a punct follows it unspaced,
+// and the `'` of a lifetime Joint to its identifier. So a Joint punct needs
+// its successor in the same run (a run's last token comes back Alone), a
+// `'` must be a lifetime's, and `//` or `/*` would open a comment.
+bool spacing_lexes_back(const TokenStream& s, std::size_t i, bool next_in_run) {
+  if (!s[i].is_punct()) return true;
+  const Punct& p = s[i].punct();
+  const TokenTree* next = next_in_run && i + 1 < s.size() ? &s[i + 1] : nullptr;
+  if (p.ch() == '\'') {
+    return p.spacing() == Spacing::Joint && next != nullptr && next->is_ident() &&
+           !next->ident().is_raw();
+  }
+  if (p.spacing() == Spacing::Alone) return true;
+  if (next == nullptr || !next->is_punct()) return false;
+  char n = next->punct().ch();
+  return n != '\'' && !(p.ch() == '/' && (n == '/' || n == '*'));
+}
+
+bool stream_lexes_back(const TokenStream& s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!tree_lexes_back(s[i]) || !spacing_lexes_back(s, i, true)) return false;
+  }
+  return true;
+}
+
+// Like encode_into, with every stretch of trees that lexes back as one text
+// run; the other trees cross one by one, groups among them split again.
+// A tree inside an unsafe group is looked at once per group around it,
+// which the output's bounded nesting keeps linear.
+void encode_runs(const TokenStream& stream, std::string& out) {
+  std::size_t count_at = out.size();
+  put_u32(out, 0);
+  std::uint32_t items = 0;
+  const std::size_t n = stream.size();
+  // Right to left: a Joint punct joins a run only with its successor.
+  std::vector<bool> in_run(n);
+  for (std::size_t i = n; i-- > 0;) {
+    bool next = i + 1 < n && in_run[i + 1];
+    in_run[i] = tree_lexes_back(stream[i]) && spacing_lexes_back(stream, i, next);
+  }
+  for (std::size_t i = 0; i < n; ++items) {
+    if (!in_run[i]) {
+      encode_tree(stream[i++], out, encode_runs);
+      continue;
+    }
+    std::size_t end = i;
+    while (end < n && in_run[end]) ++end;
+    put_u8(out, static_cast<std::uint8_t>(Tag::Text));
+    put_u32(out, 0);
+    std::size_t len_at = out.size();
+    put_u32(out, 0);
+    print_spaced(&stream[i], &stream[0] + end, out);
+    patch_u32(out, len_at, static_cast<std::uint32_t>(out.size() - len_at - 4));
+    i = end;
+  }
+  patch_u32(out, count_at, items);
+}
+
+// Reads one stream; `depth` is the number of groups around it. Text runs
+// are accepted only in the engine's output (`text_runs`).
+TokenStream decode_from(Reader& in, std::size_t depth, bool text_runs) {
   TokenStream stream;
   std::size_t count_at = in.pos();
   std::uint32_t count = in.u32();
@@ -249,9 +358,24 @@ TokenStream decode_from(Reader& in, std::size_t depth) {
         static constexpr Delimiter kDelimiters[] = {Delimiter::Parenthesis, Delimiter::Brace,
                                                     Delimiter::Bracket, Delimiter::None};
         Delimiter d = kDelimiters[tag - static_cast<std::uint8_t>(Tag::GroupParenthesis)];
-        TokenStream inner = decode_from(in, depth + 1);
+        TokenStream inner = decode_from(in, depth + 1, text_runs);
         if (in.failed()) return stream;
         stream.push(Group(d, std::move(inner), span));
+        break;
+      }
+      case Tag::Text: {
+        if (!text_runs) {
+          in.fail("text run in the macro input", at);
+          return stream;
+        }
+        std::string text = in.text();
+        if (in.failed()) return stream;
+        LexResult lexed = lex(text);
+        if (!lexed.tokens || lexed.tokens->empty()) {
+          in.fail("text run that is no token source", at);
+          return stream;
+        }
+        stream.append(std::move(*lexed.tokens));
         break;
       }
       default:
@@ -286,20 +410,24 @@ void encode_stream(const TokenStream& stream, std::string& out) {
 
 DecodedStream decode_stream(std::string_view bytes) {
   Reader in(bytes);
-  TokenStream stream = decode_from(in, 0);
+  TokenStream stream = decode_from(in, 0, /*text_runs=*/false);
   if (!in.failed() && !in.at_end()) in.fail("trailing bytes", in.pos());
   if (in.failed()) return {std::nullopt, in.error()};
   return {std::move(stream), {}};
 }
 
-std::string encode_outcome(const Outcome& outcome) {
+std::string encode_outcome(const Outcome& outcome, Route route) {
   std::string out;
   put_u8(out, static_cast<std::uint8_t>(outcome.status));
   if (outcome.status == Status::Panic) {
     put_text(out, outcome.message);
     return out;
   }
-  encode_into(outcome.output, out);
+  if (route == Route::Text) {
+    encode_runs(outcome.output, out);
+  } else {
+    encode_into(outcome.output, out);
+  }
   put_u32(out, static_cast<std::uint32_t>(outcome.files.size()));
   for (const std::string& f : outcome.files) put_text(out, f);
   return out;
@@ -314,7 +442,7 @@ std::optional<Outcome> decode_outcome(std::string_view bytes) {
     o.status = Status::Panic;
     o.message = in.text();
   } else if (status == static_cast<std::uint8_t>(Status::Ok)) {
-    o.output = decode_from(in, 0);
+    o.output = decode_from(in, 0, /*text_runs=*/true);
     std::size_t count_at = in.pos();
     std::uint32_t files = in.u32();
     // Each path costs at least its four length bytes.
@@ -327,7 +455,16 @@ std::optional<Outcome> decode_outcome(std::string_view bytes) {
   return o;
 }
 
-std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::string_view input) {
+TokenStream lex_source_hook(const TokenStream& input) {
+  Result<PathLiteral> literal = parse_path_literal(input);
+  if (!literal) throw Panic("the lex hook takes one string literal");
+  LexResult lexed = lex(literal.value().value);
+  if (!lexed.tokens) throw Panic("the lex hook's source does not lex: " + lexed.error.message);
+  return std::move(*lexed.tokens);
+}
+
+std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::string_view input,
+                        Route route) {
   static constexpr std::string_view kInternal = "internal error in the hostgen engine: ";
   Outcome outcome;
   try {
@@ -346,18 +483,21 @@ std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::s
   } catch (...) {
     outcome = panic_outcome(std::string(kInternal) + "unknown exception");
   }
-  return encode_outcome(outcome);
+  return encode_outcome(outcome, route);
 }
 
 }  // namespace hostgen::wire
 
-extern "C" std::size_t hostgen_plugin_expand(std::uint32_t macro_id, const std::uint8_t* input,
-                                             std::size_t input_len,
+extern "C" std::size_t hostgen_plugin_expand(std::uint32_t macro_id, std::uint32_t options,
+                                             const std::uint8_t* input, std::size_t input_len,
                                              std::uint8_t** result) noexcept {
   if (result == nullptr) return 0;
   *result = nullptr;
   try {
     auto engine = [](std::uint32_t id, const hostgen::TokenStream& in) {
+      if (id == hostgen::wire::kLexSourceHook) {
+        return hostgen::wire::Expanded{hostgen::wire::lex_source_hook(in), {}};
+      }
       std::optional<hostgen::MacroId> macro = hostgen::macro_by_id(id);
       if (!macro) throw hostgen::Panic("unknown hostgen macro id " + std::to_string(id));
       hostgen::Expansion e = hostgen::expand(*macro, in);
@@ -365,7 +505,9 @@ extern "C" std::size_t hostgen_plugin_expand(std::uint32_t macro_id, const std::
     };
     std::string_view bytes;
     if (input != nullptr) bytes = {reinterpret_cast<const char*>(input), input_len};
-    std::string encoded = hostgen::wire::run_guarded(engine, macro_id, bytes);
+    auto route = (options & hostgen::wire::kOptionTokenRoute) != 0 ? hostgen::wire::Route::Tokens
+                                                                   : hostgen::wire::Route::Text;
+    std::string encoded = hostgen::wire::run_guarded(engine, macro_id, bytes, route);
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(encoded.size()));
     if (buffer == nullptr) return 0;
     std::memcpy(buffer, encoded.data(), encoded.size());

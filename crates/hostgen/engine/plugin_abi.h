@@ -15,6 +15,19 @@
 //     tag 6  group { }          payload: stream
 //     tag 7  group [ ]          payload: stream
 //     tag 8  group, no delimiter  payload: stream
+//     tag 9  text run           payload: u32 len, `len` bytes of Rust source
+//                                 (span id 0); stands for the trees that
+//                                 the source lexes to, all at the call site
+//
+// A text run is source that the compiler's lexer of any edition reads back
+// as exactly those trees: one space between every two tokens but after a
+// Joint punct, and inside delimiters (`f ( a :: b , 'c )`), so that no two
+// tokens touch that the tree-by-tree route would not join. Its trees all carry the
+// call-site span, none is a None-delimited group, and each punct's spacing is
+// what the lexer gives it (Joint only before another punct, or the `'` of a
+// lifetime). Everything else crosses tree by tree; a group holding such a
+// tree crosses as a group whose stream is split again. Only the engine sends
+// text runs (a successful expansion is one run); the input is all trees.
 //
 // Span id 0 is the call site; any other id is whatever the sender handed out
 // (the Rust side: index + 1 into its table of the input's spans). The engine
@@ -24,7 +37,8 @@
 // result buffer is
 //
 //   u8 status
-//     status 0 (ok):     stream (the expansion), u32 file count, then per
+//     status 0 (ok):     stream (the expansion, in text runs unless the
+//                        token route was asked for), u32 file count, then per
 //                        file u32 len + UTF-8 path (each file the expansion
 //                        read, resolved, in first-read order, no repeats)
 //     status 1 (panic):  u32 len + UTF-8 message (the panic's exact text)
@@ -46,12 +60,15 @@
 extern "C" {
 
 // Runs macro `macro_id` (the values of hostgen::MacroId) on the wire-format
-// stream in `input[0, input_len)`. Stores a newly allocated result buffer in
+// stream in `input[0, input_len)`. `options` is 0, or kOptionTokenRoute to
+// have the expansion sent tree by tree, without text runs (to compare the
+// two routes). Stores a newly allocated result buffer in
 // `*result` and returns its length. Never throws: an engine panic, any other
 // exception or a malformed input comes back as a panic status. Only when not
 // even that can be allocated it stores a null pointer and returns 0.
-std::size_t hostgen_plugin_expand(std::uint32_t macro_id, const std::uint8_t* input,
-                                  std::size_t input_len, std::uint8_t** result) noexcept;
+std::size_t hostgen_plugin_expand(std::uint32_t macro_id, std::uint32_t options,
+                                  const std::uint8_t* input, std::size_t input_len,
+                                  std::uint8_t** result) noexcept;
 
 // Frees a result buffer of hostgen_plugin_expand (null is accepted).
 void hostgen_plugin_free(std::uint8_t* result, std::size_t len) noexcept;
@@ -74,14 +91,27 @@ enum class Tag : std::uint8_t {
   GroupBrace = 6,
   GroupBracket = 7,
   GroupNone = 8,
+  Text = 9,
 };
+
+inline constexpr std::uint32_t kOptionTokenRoute = 1;
+
+// A macro id outside the table, for the plug-in's check of the two routes:
+// the input is one string literal of Rust source; the output is the
+// engine's lexing of it, every token at the call site.
+inline constexpr std::uint32_t kLexSourceHook = 0x100;
+TokenStream lex_source_hook(const TokenStream& input);
+
+// How the expansion crosses: in text runs where it can, or tree by tree.
+enum class Route : std::uint8_t { Text, Tokens };
 
 enum class Status : std::uint8_t { Ok = 0, Panic = 1 };
 
 // Appends the wire form of `stream` to `out`.
 void encode_stream(const TokenStream& stream, std::string& out);
 
-// Decodes a buffer that holds exactly one stream. On failure `error` says
+// Decodes a buffer that holds exactly one stream (text runs are lexed with
+// call-site spans). On failure `error` says
 // what is wrong and at which byte offset, e.g. "truncated at byte 9".
 struct DecodedStream {
   std::optional<TokenStream> stream;
@@ -96,7 +126,7 @@ struct Outcome {
   std::vector<std::string> files;  // ok
   std::string message;             // panic
 };
-std::string encode_outcome(const Outcome& outcome);
+std::string encode_outcome(const Outcome& outcome, Route route = Route::Text);
 // The inverse of encode_outcome; nothing when the bytes are malformed.
 std::optional<Outcome> decode_outcome(std::string_view bytes);
 
@@ -111,6 +141,7 @@ struct Expanded {
   std::vector<std::string> files_read;
 };
 using Expander = std::function<Expanded(std::uint32_t macro_id, const TokenStream& input)>;
-std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::string_view input);
+std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::string_view input,
+                        Route route = Route::Text);
 
 }  // namespace hostgen::wire

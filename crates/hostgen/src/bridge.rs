@@ -1,10 +1,15 @@
 //! The crossing into the engine: encodes the compiler's tokens in the wire
-//! format of `src/plugin_abi.h`, calls the engine's one C function, and
+//! format of `engine/plugin_abi.h`, calls the engine's one C function, and
 //! rebuilds the compiler's tokens from its answer.
 //!
 //! Spans cannot cross as values, so the encoder keeps them in a table and
 //! sends index + 1; id 0 is the call site. The engine only copies ids, so
 //! every span in the output maps back to a real span of the input.
+//!
+//! The answer comes mostly as text runs: Rust source of call-site tokens,
+//! which the compiler's own lexer turns into tokens in one
+//! `TokenStream::from_str` each. Only tokens at a span of the input (the
+//! compile errors) and the groups holding them are rebuilt one by one.
 
 use std::path::Path;
 
@@ -22,6 +27,10 @@ const TAG_GROUP_PARENTHESIS: u8 = 5;
 const TAG_GROUP_BRACE: u8 = 6;
 const TAG_GROUP_BRACKET: u8 = 7;
 const TAG_GROUP_NONE: u8 = 8;
+const TAG_TEXT: u8 = 9;
+
+/// `options` of the engine call: every tree one by one, no text runs.
+pub(crate) const OPTION_TOKEN_ROUTE: u32 = 1;
 
 const STATUS_OK: u8 = 0;
 const STATUS_PANIC: u8 = 1;
@@ -29,6 +38,7 @@ const STATUS_PANIC: u8 = 1;
 extern "C" {
     fn hostgen_plugin_expand(
         macro_id: u32,
+        options: u32,
         input: *const u8,
         input_len: usize,
         result: *mut *mut u8,
@@ -40,9 +50,14 @@ extern "C" {
 /// here with exactly its message, which the compiler reports as a failed
 /// macro call.
 pub(crate) fn expand(macro_id: u32, input: TokenStream) -> TokenStream {
+    expand_with(macro_id, 0, input)
+}
+
+/// `expand` with the engine call's `options`.
+pub(crate) fn expand_with(macro_id: u32, options: u32, input: TokenStream) -> TokenStream {
     let mut encoder = Encoder::default();
     encoder.stream(input, 0);
-    let result = call_engine(macro_id, &encoder.bytes);
+    let result = call_engine(macro_id, options, &encoder.bytes);
 
     let mut decoder = Decoder {
         bytes: &result,
@@ -70,13 +85,14 @@ pub(crate) fn expand(macro_id: u32, input: TokenStream) -> TokenStream {
 }
 
 /// Calls the engine and copies its result buffer into Rust-owned memory.
-fn call_engine(macro_id: u32, input: &[u8]) -> Vec<u8> {
+fn call_engine(macro_id: u32, options: u32, input: &[u8]) -> Vec<u8> {
     let mut result: *mut u8 = std::ptr::null_mut();
     // SAFETY: `input` is valid for `input.len()` bytes for the whole call; the
     // engine stores either null or a buffer of `len` bytes in `result`, which
     // stays valid until handed back to `hostgen_plugin_free`.
     unsafe {
-        let len = hostgen_plugin_expand(macro_id, input.as_ptr(), input.len(), &mut result);
+        let len =
+            hostgen_plugin_expand(macro_id, options, input.as_ptr(), input.len(), &mut result);
         if result.is_null() {
             panic!("the hostgen engine could not allocate its result");
         }
@@ -237,24 +253,32 @@ impl Decoder<'_> {
         u32::from_le_bytes([b[0], b[1], b[2], b[3]])
     }
 
-    fn text(&mut self) -> String {
+    fn str(&mut self) -> &str {
         let len = self.u32() as usize;
         let at = self.pos;
         match std::str::from_utf8(self.take(len)) {
-            Ok(s) => s.to_owned(),
+            Ok(s) => s,
             Err(_) => malformed(&format!("invalid UTF-8 at byte {at}")),
         }
     }
 
+    fn text(&mut self) -> String {
+        self.str().to_owned()
+    }
+
     /// Span id 0, and any id the input did not hand out, is the call site.
+    ///
+    /// The engine copies an input span only into a compile error. The error
+    /// shows at that span's place, but its tokens resolve as the macro's
+    /// own: with the input's hygiene, `::core` would name a module of the
+    /// crate root in an edition-2015 package and the message would be lost.
     fn span(&mut self) -> Span {
         match self.u32() {
             0 => Span::call_site(),
-            id => self
-                .spans
-                .get(id as usize - 1)
-                .copied()
-                .unwrap_or_else(Span::call_site),
+            id => match self.spans.get(id as usize - 1) {
+                Some(&at) => at,
+                None => Span::call_site(),
+            },
         }
     }
 
@@ -264,13 +288,28 @@ impl Decoder<'_> {
         }
     }
 
+    /// A stream: text runs become tokens through the compiler's lexer, the
+    /// trees between them one by one.
     fn stream(&mut self) -> TokenStream {
         let count = self.u32();
-        let mut trees = Vec::with_capacity((count as usize).min(self.bytes.len() - self.pos));
+        let mut out = TokenStream::new();
+        let mut trees = Vec::new();
         for _ in 0..count {
             let tag = self.u8();
             let span = self.span();
             let tree = match tag {
+                TAG_TEXT => {
+                    let at = self.pos;
+                    let run: TokenStream = self.str().parse().unwrap_or_else(|_| {
+                        malformed(&format!("text run at byte {at} does not lex"))
+                    });
+                    if count == 1 {
+                        return run;
+                    }
+                    out.extend(trees.drain(..));
+                    out.extend(std::iter::once(run));
+                    continue;
+                }
                 TAG_IDENT | TAG_RAW_IDENT => {
                     let text = self.text();
                     TokenTree::Ident(if tag == TAG_RAW_IDENT {
@@ -312,6 +351,10 @@ impl Decoder<'_> {
             };
             trees.push(tree);
         }
-        trees.into_iter().collect()
+        if out.is_empty() {
+            return trees.into_iter().collect();
+        }
+        out.extend(trees);
+        out
     }
 }

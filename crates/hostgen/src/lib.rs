@@ -20,6 +20,7 @@
 extern crate proc_macro;
 
 mod bridge;
+mod route_check;
 
 use proc_macro::TokenStream;
 
@@ -72,4 +73,12 @@ pub fn generate_synth_dispatch_host_fn_tests(input: TokenStream) -> TokenStream 
 #[proc_macro]
 pub fn generate_linear_memory_host_fn_tests(input: TokenStream) -> TokenStream {
     bridge::expand(MacroId::LinearMemoryHostFnTests as u32, input)
+}
+
+// Test hook (see route_check.rs): the expansion by text runs and tree by tree
+// compared inside the compiler.
+#[doc(hidden)]
+#[proc_macro]
+pub fn __route_check(input: TokenStream) -> TokenStream {
+    route_check::run(input)
 }

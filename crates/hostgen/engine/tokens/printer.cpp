@@ -31,6 +31,30 @@ bool ends_with_dot(const TokenTree& t) {
   return t.is_literal() && !t.literal().text().empty() && t.literal().text().back() == '.';
 }
 
+// True when a space is needed between `a` and `b` so that the text lexes
+// back to the same two tokens (`c` follows `b`, when there is one).
+bool required_space(const TokenTree& a, const TokenTree& b, const TokenTree* c) {
+  if (is_word(a) && is_word(b)) return true;
+  if (a.is_punct() && a.punct().spacing() == Spacing::Alone && b.is_punct() &&
+      b.punct().ch() != '\'') {
+    return true;
+  }
+  if (ends_with_dot(a) && (is_word(b) || is_punct(b, '.'))) return true;
+  if (is_word(a) && (is_punct(b, '#') || is_punct(b, '\''))) return true;
+  // `#"x"` and `##"x"#` are reserved string forms in edition 2024.
+  if (is_punct(a, '#') && b.is_literal() && b.literal().text().starts_with('"')) return true;
+  // `1 .0`, `1 .(` or `1 .=`: glued, the lexer would read a float `1.`.
+  // It does not when the character after the dot is another dot or starts
+  // an identifier, which is what follows when the dot is glued to `c`
+  // (a Joint dot always is; an Alone one only to an identifier).
+  if (is_unsuffixed_decimal(a) && is_punct(b, '.')) {
+    bool joint = b.punct().spacing() == Spacing::Joint;
+    bool safe = c != nullptr && (joint ? is_punct(*c, '.') : c->is_ident());
+    if (!safe) return true;
+  }
+  return false;
+}
+
 class Printer {
  public:
   explicit Printer(bool pretty, const PrintSink* sink = nullptr) : pretty_(pretty), sink_(sink) {}
@@ -72,28 +96,6 @@ class Printer {
       at_line_start_ = false;
     }
     out_.append(text);
-  }
-
-  // True when a space is needed between `a` and `b` so that the text lexes
-  // back to the same two tokens (`c` follows `b`, when there is one).
-  static bool required_space(const TokenTree& a, const TokenTree& b, const TokenTree* c) {
-    if (is_word(a) && is_word(b)) return true;
-    if (a.is_punct() && a.punct().spacing() == Spacing::Alone && b.is_punct() &&
-        b.punct().ch() != '\'') {
-      return true;
-    }
-    if (ends_with_dot(a) && (is_word(b) || is_punct(b, '.'))) return true;
-    if (is_word(a) && (is_punct(b, '#') || is_punct(b, '\''))) return true;
-    // `1 .0`, `1 .(` or `1 .=`: glued, the lexer would read a float `1.`.
-    // It does not when the character after the dot is another dot or starts
-    // an identifier, which is what follows when the dot is glued to `c`
-    // (a Joint dot always is; an Alone one only to an identifier).
-    if (is_unsuffixed_decimal(a) && is_punct(b, '.')) {
-      bool joint = b.punct().spacing() == Spacing::Joint;
-      bool safe = c != nullptr && (joint ? is_punct(*c, '.') : c->is_ident());
-      if (!safe) return true;
-    }
-    return false;
   }
 
   // Cosmetic spacing for the gap between `a` and `b`; `before_a` is the token
@@ -388,7 +390,47 @@ class Printer {
   bool closing_bar_pending_ = false;
 };
 
+void print_spaced_tree(const TokenTree& t, std::string& out);
+
+void print_spaced_trees(const TokenTree* begin, const TokenTree* end, std::string& out) {
+  for (const TokenTree* p = begin; p != end; ++p) {
+    if (p != begin && !(p[-1].is_punct() && p[-1].punct().spacing() == Spacing::Joint)) {
+      out.push_back(' ');
+    }
+    print_spaced_tree(*p, out);
+  }
+}
+
+void print_spaced_tree(const TokenTree& t, std::string& out) {
+  switch (t.kind()) {
+    case TokenKind::Ident:
+      if (t.ident().is_raw()) out.append("r#");
+      out.append(t.ident().text());
+      return;
+    case TokenKind::Punct:
+      out.push_back(t.punct().ch());
+      return;
+    case TokenKind::Literal:
+      out.append(t.literal().text());
+      return;
+    case TokenKind::Group: {
+      static constexpr std::string_view kOpen[] = {"( ", "{ ", "[ ", ""};
+      static constexpr std::string_view kClose[] = {" )", " }", " ]", ""};
+      const Group& g = t.group();
+      auto d = static_cast<std::size_t>(g.delimiter());
+      out.append(kOpen[d]);
+      print_spaced_trees(g.stream().begin(), g.stream().end(), out);
+      out.append(kClose[d]);
+      return;
+    }
+  }
+}
+
 }  // namespace
+
+void print_spaced(const TokenTree* begin, const TokenTree* end, std::string& out) {
+  print_spaced_trees(begin, end, out);
+}
 
 std::string print_pretty(const TokenStream& stream) {
   return Printer(true).run(stream);
