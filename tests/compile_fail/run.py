@@ -15,7 +15,9 @@ expects the compiler's "proc macro panicked" error whose help note is
 message. The errors reported must be exactly the expected ones, in order.
 CARGO_MANIFEST_DIR is the cases directory, so relative descriptions resolve
 there; a line `// unset-env: NAME` removes NAME from the compiler's
-environment.
+environment. A case compiles as edition 2021 unless a line
+`// editions: 2015 2018 ...` names the editions to compile it in, each
+judged on its own.
 
 Then the rebuild check: a small package whose expansion reads a description
 is built, the description is edited, and the next `cargo build` must compile
@@ -41,6 +43,7 @@ CRATE = ROOT / "crates" / "hostgen"
 CARET = re.compile(r"^(\s*//\s*)\^ (error|panic): (.*)$")
 CONTINUATION = re.compile(r"^\s*//\| ?(.*)$")
 UNSET_ENV = re.compile(r"^// unset-env: (\w+)$", re.M)
+EDITIONS = re.compile(r"^// editions:((?: \d{4})+)$", re.M)
 
 
 def parse_expectations(path):
@@ -84,14 +87,20 @@ def reported_errors(stderr):
     return errors
 
 
-def run_case(case, plugin, out_dir):
+def editions(case):
+    """The editions a case is compiled in."""
+    listed = EDITIONS.search(case.read_text(encoding="utf-8"))
+    return listed.group(1).split() if listed else ["2021"]
+
+
+def run_case(case, edition, plugin, out_dir):
     env = dict(os.environ, CARGO_MANIFEST_DIR=str(case.parent))
     for name in UNSET_ENV.findall(case.read_text(encoding="utf-8")):
         env.pop(name, None)
     cmd = [
-        "rustc", "--edition", "2021", "--crate-type", "lib", "--crate-name", case.stem,
+        "rustc", "--edition", edition, "--crate-type", "lib", "--crate-name", case.stem,
         "--error-format", "json", "--emit", "metadata",
-        "-o", str(out_dir / f"lib{case.stem}.rmeta"),
+        "-o", str(out_dir / f"lib{case.stem}_{edition}.rmeta"),
         "--extern", f"hostgen={plugin}", str(case),
     ]
     proc = subprocess.run(cmd, env=env, capture_output=True, text=True)
@@ -106,7 +115,9 @@ def run_case(case, plugin, out_dir):
         mismatches = ["missing    %d:%d %s: %r" % e for e in expected if e not in got]
         mismatches += ["unexpected %d:%d %s: %r" % g for g in got if g not in expected]
         problems += mismatches or ["errors reported in another order: %r" % (got,)]
-    return case.name, problems
+    name = case.name if edition == "2021" and not EDITIONS.search(case.read_text(encoding="utf-8")) \
+        else f"{case.name} (edition {edition})"
+    return name, problems
 
 
 def build_plugin(target_dir, cargo_args):
@@ -219,12 +230,13 @@ def main():
     target_dir = args.target_dir.resolve()
     plugin = build_plugin(target_dir, args.cargo_arg)
     cases = args.cases or sorted((HERE / "cases").glob("*.rs"))
+    runs = [(c.resolve(), e) for c in cases for e in editions(c)]
     out_dir = target_dir / "compile-fail-out"
     out_dir.mkdir(parents=True, exist_ok=True)
 
     results = []
     with concurrent.futures.ThreadPoolExecutor() as pool:
-        for name, problems in pool.map(lambda c: run_case(c.resolve(), plugin, out_dir), cases):
+        for name, problems in pool.map(lambda r: run_case(r[0], r[1], plugin, out_dir), runs):
             results.append((name, problems))
     if not args.skip_rebuild:
         results.append(("rebuild after editing the description",

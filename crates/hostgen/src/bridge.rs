@@ -276,7 +276,7 @@ impl Decoder<'_> {
         match self.u32() {
             0 => Span::call_site(),
             id => match self.spans.get(id as usize - 1) {
-                Some(&at) => at,
+                Some(&at) => Span::call_site().located_at(at),
                 None => Span::call_site(),
             },
         }

@@ -1,4 +1,5 @@
 // Metadata inputs of the wrong shape: parse errors at the offending token.
+// editions: 2015 2018 2021 2024
 
 mod equals_for_colon {
     hostgen::generate_env_meta_consts!(ledger_protocol_version = 21, pre_release_version: 0,);

@@ -1,6 +1,7 @@
 // A description that does not exist, named directly and through macro_rules!
 // fragments; the error names the file as written and points at the literal
 // where it was written.
+// editions: 2015 2018 2021 2024
 
 mod direct {
     hostgen::generate_call_macro_with_all_host_functions!("missing.json");

@@ -1,4 +1,5 @@
 // Inputs of a file-driven macro that are not exactly one string literal.
+// editions: 2015 2018 2021 2024
 
 mod empty {
     hostgen::generate_call_macro_with_all_host_functions!();
