@@ -19,6 +19,11 @@ environment. A case compiles as edition 2021 unless a line
 `// editions: 2015 2018 ...` names the editions to compile it in, each
 judged on its own.
 
+Then the special-files check: a package names a FIFO, a symbolic link to
+/dev/zero, /dev/stdin (a pipe nobody writes to), a directory and
+/proc/self/mem; `cargo build` must end, within a time limit, with exactly
+the engine's error for each and nothing else.
+
 Then the rebuild check: a small package whose expansion reads a description
 is built, the description is edited, and the next `cargo build` must compile
 the package again and show the new content (and a build with no edit must
@@ -30,6 +35,7 @@ import concurrent.futures
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -218,6 +224,86 @@ def check_rebuild(target_dir, cargo_args):
     return problems
 
 
+SPECIAL_FILES_MAIN = """\
+hostgen::generate_call_macro_with_all_host_functions!({fifo});
+hostgen::generate_call_macro_with_all_host_functions!({zero});
+hostgen::generate_call_macro_with_all_host_functions!("/dev/stdin");
+hostgen::generate_call_macro_with_all_host_functions!({directory});
+hostgen::generate_call_macro_with_all_host_functions!("/proc/self/mem");
+"""
+
+
+def cargo_errors(stdout):
+    """[(line, message)] of the errors in `cargo build --message-format json` output."""
+    errors = []
+    for raw in stdout.splitlines():
+        if not raw.startswith("{"):
+            continue
+        d = json.loads(raw)
+        if d.get("reason") != "compiler-message" or d["message"]["level"] != "error":
+            continue
+        m = d["message"]
+        if not m["spans"] and m["message"].startswith("aborting due to"):
+            continue
+        primary = [s for s in m["spans"] if s["is_primary"]]
+        errors.append((primary[0]["line_start"] if primary else 0, m["message"]))
+    return errors
+
+
+def check_special_files(target_dir, cargo_args, timeout=120):
+    """Files that are not regular: the engine's error only; no hang, no flood."""
+    if not Path("/proc/self/mem").exists():
+        return []
+    with tempfile.TemporaryDirectory(prefix="hostgen-special-") as tmp:
+        pkg = Path(tmp)
+        (pkg / "src").mkdir()
+        (pkg / "Cargo.toml").write_text(
+            '[package]\nname = "special-files-probe"\nversion = "0.0.0"\nedition = "2021"\n'
+            f'publish = false\n\n[lib]\npath = "src/lib.rs"\n\n[dependencies]\n'
+            f'hostgen = {{ path = {json.dumps(str(CRATE))} }}\n\n[workspace]\n')
+        fifo, zero, directory = pkg / "fifo.json", pkg / "zero.json", pkg / "dir.json"
+        os.mkfifo(fifo)
+        zero.symlink_to("/dev/zero")
+        directory.mkdir()
+        (pkg / "src" / "lib.rs").write_text(SPECIAL_FILES_MAIN.format(
+            fifo=json.dumps(str(fifo)), zero=json.dumps(str(zero)),
+            directory=json.dumps(str(directory))))
+        expected = [
+            (1, f"error reading file '{fifo}': not a regular file"),
+            (2, f"error reading file '{zero}': not a regular file"),
+            (3, "error reading file '/dev/stdin': not a regular file"),
+            (4, f"error parsing file '{directory}': Is a directory (os error 21)"),
+            (5, "error parsing file '/proc/self/mem': Input/output error (os error 5)"),
+        ]
+        # Standard input is a pipe that stays open and empty: reading it blocks.
+        stdin_read, stdin_write = os.pipe()
+        # A session of its own, so that a time-out stops cargo and every rustc.
+        proc = subprocess.Popen(
+            ["cargo", *cargo_args, "build", "--manifest-path", str(pkg / "Cargo.toml"),
+             "--target-dir", str(target_dir), "--message-format", "json"],
+            stdin=stdin_read, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+            start_new_session=True)
+        try:
+            stdout, _ = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.communicate()
+            return [f"cargo build did not end within {timeout} s"]
+        finally:
+            os.close(stdin_read)
+            os.close(stdin_write)
+        got = cargo_errors(stdout)
+        problems = []
+        if proc.returncode == 0:
+            problems.append("cargo build succeeded")
+        if got != expected:
+            problems += ["missing    %d: %r" % e for e in expected if e not in got]
+            problems += ["unexpected %d: %r" % g for g in got if g not in expected]
+            if len(problems) == (proc.returncode == 0):
+                problems.append("errors reported in another order: %r" % (got,))
+        return problems
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--target-dir", type=Path, default=ROOT / "target" / "compile-fail")
@@ -238,6 +324,8 @@ def main():
     with concurrent.futures.ThreadPoolExecutor() as pool:
         for name, problems in pool.map(lambda r: run_case(r[0], r[1], plugin, out_dir), runs):
             results.append((name, problems))
+    results.append(("special files as the description",
+                     check_special_files(target_dir, args.cargo_arg)))
     if not args.skip_rebuild:
         results.append(("rebuild after editing the description",
                          check_rebuild(target_dir, args.cargo_arg)))
