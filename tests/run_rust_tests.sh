@@ -15,7 +15,7 @@ target=${HOSTGEN_RUST_TARGET_DIR:-$root/target/rust-tests}
 registry=/usr/share/cargo/registry
 
 # Packaged crate sources that the fixture's test-only dependencies need.
-debian_crates=(librust-arbitrary-dev)
+debian_crates=(librust-arbitrary-dev librust-cc-dev librust-jobserver-dev)
 missing=()
 for pkg in "${debian_crates[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")

@@ -1,0 +1,132 @@
+//! The engine files an object depends on, found by following the sources'
+//! `#include "…"` lines, so that an object is rebuilt only when its source or
+//! a header it includes changed, with any compiler (MSVC writes no make-style
+//! dependency files).
+
+use std::collections::HashMap;
+use std::fs;
+use std::path::{Path, PathBuf};
+
+/// Follows quoted includes below one include root, remembering each file's
+/// direct includes.
+pub struct IncludeScanner {
+    root: PathBuf,
+    direct: HashMap<PathBuf, Vec<PathBuf>>,
+}
+
+impl IncludeScanner {
+    pub fn new(root: &Path) -> IncludeScanner {
+        IncludeScanner {
+            root: root.to_path_buf(),
+            direct: HashMap::new(),
+        }
+    }
+
+    /// `source` and every file it includes with `#include "…"`, directly or
+    /// not, sorted. A quoted include resolves against the including file's
+    /// directory, then against the root; one that resolves to no file is
+    /// left out. Angle-bracket includes (standard library, operating system)
+    /// are not followed. Every include is followed whatever `#if` surrounds
+    /// it, which at worst rebuilds an object needlessly.
+    pub fn dependencies(&mut self, source: &Path) -> Vec<PathBuf> {
+        let mut seen = vec![source.to_path_buf()];
+        let mut next = 0;
+        while next < seen.len() {
+            let file = seen[next].clone();
+            next += 1;
+            for dep in self.direct_includes(&file) {
+                if !seen.contains(&dep) {
+                    seen.push(dep);
+                }
+            }
+        }
+        seen.sort();
+        seen
+    }
+
+    fn direct_includes(&mut self, file: &Path) -> Vec<PathBuf> {
+        if let Some(known) = self.direct.get(file) {
+            return known.clone();
+        }
+        let text = fs::read_to_string(file).unwrap_or_default();
+        let dir = file.parent().unwrap_or(Path::new(""));
+        let found: Vec<PathBuf> = text
+            .lines()
+            .filter_map(quoted_include)
+            .filter_map(|name| {
+                [dir.join(name), self.root.join(name)]
+                    .into_iter()
+                    .find(|p| p.is_file())
+            })
+            .collect();
+        self.direct.insert(file.to_path_buf(), found.clone());
+        found
+    }
+}
+
+/// The name in a line `#include "name"` (spaces allowed around `#`).
+fn quoted_include(line: &str) -> Option<&str> {
+    let rest = line.trim_start().strip_prefix('#')?.trim_start();
+    let rest = rest.strip_prefix("include")?.trim_start();
+    let rest = rest.strip_prefix('"')?;
+    rest.split_once('"').map(|(name, _)| name)
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn quoted_include_lines() {
+        let cases = [
+            ("#include \"tokens/token.h\"", Some("tokens/token.h")),
+            ("  #  include \"a.h\" // why", Some("a.h")),
+            ("#include <vector>", None),
+            ("// #include \"commented.h\"", None),
+            ("#define include \"x.h\"", None),
+            ("#include \"unterminated", None),
+        ];
+        for (line, want) in cases {
+            assert_eq!(quoted_include(line), want, "{line:?}");
+        }
+    }
+
+    #[test]
+    fn follows_includes_transitively_from_both_bases() {
+        let root = std::env::temp_dir().join(format!("hostgen-includes-{}", std::process::id()));
+        let _ = fs::remove_dir_all(&root);
+        fs::create_dir_all(root.join("json")).unwrap();
+        let write = |name: &str, text: &str| fs::write(root.join(name), text).unwrap();
+        // json/reader.cpp includes its sibling by a relative name and a root
+        // header by its root-relative name; that header includes another,
+        // which includes the first again (a cycle ends the walk).
+        write(
+            "json/reader.cpp",
+            "#include \"reader.h\"\n#include <string>\n",
+        );
+        write(
+            "json/reader.h",
+            "#pragma once\n#include \"error.h\"\n#include \"missing.h\"\n",
+        );
+        write("error.h", "#include \"span.h\"\n");
+        write("span.h", "#include \"error.h\"\n");
+        write("unrelated.h", "");
+
+        let mut scanner = IncludeScanner::new(&root);
+        let deps = scanner.dependencies(&root.join("json/reader.cpp"));
+        let names: Vec<_> = deps
+            .iter()
+            .map(|p| {
+                p.strip_prefix(&root)
+                    .unwrap()
+                    .to_string_lossy()
+                    .replace('\\', "/")
+            })
+            .collect();
+        assert_eq!(
+            names,
+            ["error.h", "json/reader.cpp", "json/reader.h", "span.h"]
+        );
+        fs::remove_dir_all(&root).unwrap();
+    }
+}
