@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The crate's build script as Rust users drive it: its pure helpers' unit
+# tests; the compiler chosen by the most specific variable; one clear message
+# for a missing compiler and one for a compiler without C++20; objects reused
+# unless a source or an included engine header changed; parallel compiles
+# kept within `cargo build -j`.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+# --- unit tests of the build script's helpers
+for module in flags includes; do
+  if out=$(rustc --edition 2021 --test "$crate/buildscript/$module.rs" \
+             -o "$scratch/unit-$module" 2>&1) && out=$("$scratch/unit-$module" 2>&1); then
+    pass "build script helpers: $module"
+  else
+    fail "build script helpers: $module" "$out"
+  fi
+done
+
+# --- a C++ compiler that records how many compiles run at once and which
+# sources it compiled, around g++.
+tools="$scratch/tools"
+mkdir -p "$tools"
+cat >"$tools/recording-g++" <<'SH'
+#!/usr/bin/env bash
+dir=$(dirname "$0")
+bump() { (flock 9; n=$(( $(cat "$dir/running") + $1 )); echo "$n" >"$dir/running"
+          if (( n > $(cat "$dir/max") )); then echo "$n" >"$dir/max"; fi) 9>"$dir/lock"; }
+for a in "$@"; do [[ "$a" == *.cpp ]] && echo "${a##*/engine/}" >>"$dir/log"; done
+bump 1
+sleep 0.2
+g++ "$@"
+rc=$?
+bump -1
+exit $rc
+SH
+chmod +x "$tools/recording-g++"
+echo 0 >"$tools/running"
+echo 0 >"$tools/max"
+
+pkg="$scratch/hostgen"
+copy_crate "$pkg"
+target_u=${host//-/_}
+build() { # build TARGET_DIR [cargo args...]: the copy of the crate
+  local dir=$1
+  shift
+  env "CXX=false" "CXX_$target_u=$tools/recording-g++" \
+    cargo "${cargo_args[@]}" build --manifest-path "$pkg/Cargo.toml" --target-dir "$dir" "$@"
+}
+
+# The target-specific variable wins over CXX=false; with -j 2 at most two
+# compiles run at once (the build script's own job slot and one token).
+if out=$(build "$scratch/t-rec" -j 2 2>&1); then
+  pass "CXX=false CXX_${target_u}=g++: builds with the target's compiler"
+else
+  fail "CXX=false CXX_${target_u}=g++: builds with the target's compiler" "$out"
+fi
+sources=$(cd "$pkg/engine" && find . -name '*.cpp' | wc -l)
+compiled=$(grep -vc '^/' "$tools/log" || true)
+max=$(cat "$tools/max")
+if ((max >= 1 && max <= 2)) && ((compiled >= sources)); then
+  pass "cargo build -j 2: $compiled compiles, at most $max at once"
+else
+  fail "cargo build -j 2 keeps to two compiles at once" "at most $max at once, $compiled compiles of $sources sources"
+fi
+
+# Object reuse: an untouched build compiles nothing; touching a header
+# recompiles exactly the sources that include it; touching a source, that one.
+reuse_case() { # NAME TOUCH EXPECTED...
+  local name=$1 touch=$2
+  shift 2
+  : >"$tools/log"
+  sleep 1.1
+  [[ -n "$touch" ]] && touch "$pkg/engine/$touch"
+  local out
+  if ! out=$(build "$scratch/t-rec" -j 8 2>&1); then
+    fail "$name" "$out"
+    return
+  fi
+  local got want
+  got=$(grep -v 'cxx20-probe' "$tools/log" | sort | tr '\n' ' ')
+  want=$(printf '%s\n' "$@" | sed '/^$/d' | sort | tr '\n' ' ')
+  if [[ "$got" == "$want" ]]; then pass "$name"; else fail "$name" "compiled: [$got]" "expected: [$want]"; fi
+}
+reuse_case "no change: nothing recompiles" ""
+reuse_case "header touched: its includers recompile" xdr/xdr.h \
+  xdr/xdr.cpp macros.cpp meta_consts.cpp
+reuse_case "source touched: it alone recompiles" tokens/lexer.cpp tokens/lexer.cpp
+
+# --- no C++ compiler on PATH: one message saying what to install or set.
+bin="$scratch/no-cxx"
+mkdir -p "$bin"
+for t in cc gcc ld as ar; do ln -s "$(command -v "$t")" "$bin/$t"; done
+check_message() { # NAME EXPECTED_TEXT ENV...
+  local name=$1 text=$2
+  shift 2
+  local out
+  out=$(env "$@" cargo "${cargo_args[@]}" build --manifest-path "$pkg/Cargo.toml" \
+          --target-dir "$scratch/t-fail" 2>&1)
+  local status=$? count
+  count=$(grep -cF -- "$text" <<<"$out")
+  if ((status != 0 && count == 1)) && ! grep -q 'failed to compile' <<<"$out" \
+      && ! grep -q 'rerun-if' <<<"$out"; then
+    pass "$name"
+  else
+    fail "$name" "exit $status, message seen $count time(s):" "$out"
+  fi
+}
+check_message "no C++ compiler: one message" \
+  "error: hostgen needs a C++20 compiler to build its engine, and none was found" \
+  "PATH=$bin:$(dirname "$(command -v cargo)"):$(dirname "$(command -v rustc)")"
+check_message "CXXFLAGS=-std=c++17: the C++20 message" \
+  "error: hostgen's engine needs C++20" "CXXFLAGS=-std=c++17"
+check_message "CXXFLAGS_<target>=-std=c++17 wins over CXXFLAGS: the C++20 message" \
+  "error: hostgen's engine needs C++20" "CXXFLAGS=-O1" "CXXFLAGS_$target_u=-std=c++17"
+
+finish
