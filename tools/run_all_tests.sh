@@ -5,7 +5,9 @@
 #   3. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   4. the Rust plug-in, the fixture crate's tests and the compile-failure
 #      cases (tests/run_rust_tests.sh);
-#   5. a short run of every fuzz target (HOSTGEN_FUZZ_SECONDS each, default
+#   5. the crate as a package: build conventions, packaging, schema, the
+#      README's walk-through (tests/crate/run.sh);
+#   6. a short run of every fuzz target (HOSTGEN_FUZZ_SECONDS each, default
 #      10; 0 skips them).
 # Installs missing tools first (tools/install_deps.sh).
 set -euo pipefail
@@ -42,6 +44,7 @@ stage "gcc build and tests" build_and_test default
 stage "clang build and tests" build_and_test clang
 stage "sanitizer build and tests" build_and_test sanitize
 stage "rust plug-in and fixture" "$root/tests/run_rust_tests.sh"
+stage "crate as a package" "$root/tests/crate/run.sh"
 if [[ "$fuzz_seconds" != 0 && -f "$root/fuzz/CMakeLists.txt" ]]; then
   stage "fuzz smoke run" "$root/fuzz/run.sh" "$fuzz_seconds"
 fi
