@@ -250,6 +250,35 @@ TEST(Literal, EncodersRoundTrip) {
   EXPECT_EQ(Literal::u64_suffixed(90194313216ull).text(), "90194313216u64");
 }
 
+TEST(Literal, StringEscapesFollowRust) {
+  struct Case {
+    const char* value;
+    const char* literal;  // encode_string
+    const char* debug;    // what `{:?}` shows
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"a\"b\\c",        R"("a\"b\\c")",      R"("a\"b\\c")"},
+      {"\x01\x1f\x7f",   R"("\u{1}\u{1f}\u{7f}")", R"("\u{1}\u{1f}\u{7f}")"},
+      {"\xc2\x85",       "\"\xc2\x85\"",      R"("\u{85}")"},   // C1: only Debug escapes it
+      // The bidirectional controls, at both ends of both ranges; the
+      // compiler's lint refuses them raw in a literal.
+      {"x\u202Ay",       R"("x\u{202a}y")",    R"("x\u{202a}y")"},
+      {"\u202E",         R"("\u{202e}")",      R"("\u{202e}")"},
+      {"\u2066\u2069",   R"("\u{2066}\u{2069}")", R"("\u{2066}\u{2069}")"},
+      // Their neighbours are ordinary characters.
+      {"\u2029\u202F\u2065\u206A", "\"\u2029\u202F\u2065\u206A\"", nullptr},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(encode_string(c.value), c.literal) << c.value;
+    EXPECT_EQ(string_value(c.literal), c.value) << c.literal;
+    if (c.debug) {
+      EXPECT_EQ(quote_rust_str(c.value, QuoteStyle::debug), c.debug) << c.value;
+    }
+  }
+}
+
 TEST(Ident, ValidatesLikeTheCompiler) {
   for (const char* ok : {"a", "_", "_x", "fn", "é", "ñame", "Ω9", "a_b_1", "self"}) {
     EXPECT_TRUE(is_valid_ident(ok)) << ok;

@@ -17,7 +17,8 @@ CARGO_MANIFEST_DIR is the cases directory, so relative descriptions resolve
 there; a line `// unset-env: NAME` removes NAME from the compiler's
 environment. A case compiles as edition 2021 unless a line
 `// editions: 2015 2018 ...` names the editions to compile it in, each
-judged on its own.
+judged on its own. A case with the line `// expect: compiles` and no carets
+must compile without any error instead.
 
 Then the special-files check: a package names a FIFO, a symbolic link to
 /dev/zero, /dev/stdin (a pipe nobody writes to), a directory and
@@ -50,6 +51,7 @@ CARET = re.compile(r"^(\s*//\s*)\^ (error|panic): (.*)$")
 CONTINUATION = re.compile(r"^\s*//\| ?(.*)$")
 UNSET_ENV = re.compile(r"^// unset-env: (\w+)$", re.M)
 EDITIONS = re.compile(r"^// editions:((?: \d{4})+)$", re.M)
+COMPILES = re.compile(r"^// expect: compiles$", re.M)
 
 
 def parse_expectations(path):
@@ -113,9 +115,17 @@ def run_case(case, edition, plugin, out_dir):
     expected = parse_expectations(case)
     got = reported_errors(proc.stderr)
     problems = []
-    if not expected:
+    compiles = COMPILES.search(case.read_text(encoding="utf-8")) is not None
+    if compiles:
+        if expected:
+            problems.append("the case expects errors and to compile")
+        if proc.returncode != 0:
+            problems.append("rustc failed:\n" + "\n".join(
+                json.loads(raw)["rendered"] for raw in proc.stderr.splitlines()
+                if raw.startswith("{") and "rendered" in raw and json.loads(raw)["rendered"]))
+    elif not expected:
         problems.append("the case expects no error")
-    if proc.returncode == 0:
+    elif proc.returncode == 0:
         problems.append("rustc succeeded")
     if got != expected:
         mismatches = ["missing    %d:%d %s: %r" % e for e in expected if e not in got]

@@ -205,6 +205,18 @@ IntegerValue integer_value(std::string_view text) {
   return r;
 }
 
+namespace {
+
+// The characters that change the direction of the text around them
+// (U+202A-U+202E, U+2066-U+2069). Written raw, they make source text read
+// differently than it compiles, so the compiler refuses them in literals;
+// Rust's own escaping writes them as `\u{...}`.
+bool is_bidi_control(std::int32_t c) {
+  return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 std::string quote_rust_str(std::string_view text, QuoteStyle style) {
   std::string out;
   out.reserve(text.size() + 2);
@@ -251,10 +263,18 @@ std::string quote_rust_str(std::string_view text, QuoteStyle style) {
     }
     if (escape) {
       out += escape;
-    } else if (c < 0x20 || c == 0x7F || (style == QuoteStyle::debug && c >= 0x80 && c < 0xA0)) {
+    } else if (c < 0x20 || c == 0x7F || (style == QuoteStyle::debug && c >= 0x80 && c < 0xA0) ||
+               is_bidi_control(c)) {
+      // Lowest hex digits first into a small buffer, as few as the value needs.
+      char digits[8];
+      int n = 0;
+      auto v = static_cast<std::uint32_t>(c);
+      do {
+        digits[n++] = kHex[v & 15];
+        v >>= 4;
+      } while (v != 0);
       out += "\\u{";
-      if (c >= 16) out.push_back(kHex[(c >> 4) & 15]);
-      out.push_back(kHex[c & 15]);
+      while (n > 0) out.push_back(digits[--n]);
       out += "}";
     } else {
       out.append(text.substr(start, i - start));

@@ -37,7 +37,9 @@ IntegerValue integer_value(std::string_view text);
 
 // A text in double quotes with Rust's escapes. `literal` gives string
 // literal source text; `debug` gives what Rust's `{:?}` shows for a string
-// (C1 controls escaped too, stray non-UTF-8 bytes as `\xNN`).
+// (C1 controls escaped too, stray non-UTF-8 bytes as `\xNN`). Both write the
+// bidirectional-control characters as `\u{202e}` and so on, which the
+// compiler refuses raw in a literal.
 enum class QuoteStyle : std::uint8_t { literal, debug };
 std::string quote_rust_str(std::string_view text, QuoteStyle style);
 
