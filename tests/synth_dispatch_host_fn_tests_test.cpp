@@ -534,6 +534,35 @@ TEST(DispatchWrongTypes, TestNamesOfACarrierOfSeveralTypes) {
             }));
 }
 
+TEST(DispatchWrongTypes, DistinctFunctionNamesGiveDistinctTestNames) {
+  struct Case {
+    const char* why;
+    std::string module;
+    std::vector<std::string> names;  // the tests' names after the prefix, in order
+  };
+  const Case cases[] = {
+      {"f's second test and f_U32Val's first would share f_U32Val: the later takes its type",
+       module_json("m", "m",
+                   {fn_json("f", {"BytesObject", "U32Val"}), fn_json("f_U32Val", {"VecObject"})}),
+       {"f", "f_U32Val", "f_U32Val_VecObject"}},
+      {"the colliding function first in the description: tests still go in type order",
+       module_json("m", "m",
+                   {fn_json("f_U32Val", {"VecObject"}), fn_json("f", {"BytesObject", "U32Val"})}),
+       {"f", "f_U32Val", "f_U32Val_VecObject"}},
+      {"that name taken as well: then a number",
+       module_json("m", "m",
+                   {fn_json("f", {"BytesObject", "U32Val"}), fn_json("f_U32Val", {"VecObject"}),
+                    fn_json("f_U32Val_VecObject", {"Bool"})}),
+       {"f_U32Val_VecObject", "f", "f_U32Val", "f_U32Val_VecObject_2"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected;
+    for (const std::string& n : c.names) expected.push_back("dispatch_with_wrong_arg_type_" + n);
+    EXPECT_EQ(names_of(run(generate_hostfn_call_with_wrong_types, root_json({c.module}))), expected)
+        << c.why;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Invalid-object-handle tests
 

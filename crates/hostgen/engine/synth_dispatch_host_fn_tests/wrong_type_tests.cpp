@@ -7,6 +7,8 @@
 #include <array>
 #include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "builder_ident.h"
@@ -115,6 +117,38 @@ struct Carrier {
   std::size_t position;
 };
 
+// The test names given so far. The rule above can give a later test the name
+// of an earlier test of another function: `f` carrying U32Val second gets
+// `..._f_U32Val`, and so does the first test of a function `f_U32Val`. The
+// later test then takes its type as well, then a number, until its name is
+// free, so distinct function names always give distinct test names; names
+// that do not collide are left as they are. Functions of the same name (in
+// two modules) keep sharing their names, as their builders do.
+class TestNames {
+ public:
+  std::string claim(std::string name, std::string_view function, std::string_view type) {
+    if (taken_by_another(name, function)) {
+      name += '_';
+      name += type;
+      const std::size_t base = name.size();
+      for (std::size_t n = 2; taken_by_another(name, function); ++n) {
+        name.resize(base);
+        name += '_';
+        name += std::to_string(n);
+      }
+    }
+    owners_.emplace(name, function);
+    return name;
+  }
+
+ private:
+  bool taken_by_another(const std::string& name, std::string_view function) const {
+    auto it = owners_.find(name);
+    return it != owners_.end() && it->second != function;
+  }
+  std::unordered_map<std::string, std::string_view> owners_;  // name -> function name
+};
+
 void emit_wrong_type_block(TokenStream& out, const Function& carrier, std::size_t position,
                            std::string_view wrong_type) {
   TokenStream args;
@@ -190,11 +224,13 @@ Result<void> generate_hostfn_call_with_wrong_types(const GeneratorInput& input, 
   // named after the function alone, each later one also after its type, so
   // that the names stay distinct.
   std::unordered_set<const Function*> named;
+  TestNames names;
   for (const auto& [type_view, carrier] : carriers) {
     const std::string type(type_view);
     if (hierarchy.types.count(type) == 0) continue;
     std::string test_name = "dispatch_with_wrong_arg_type_" + carrier.function->name;
     if (!named.insert(carrier.function).second) test_name += "_" + type;
+    test_name = names.claim(std::move(test_name), carrier.function->name, type);
     emit_wrong_type_test(out.stream(), Ident::make(test_name), carrier,
                          hierarchy.wrong_types_of(type));
     out.end_items();
