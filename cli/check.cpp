@@ -1,7 +1,10 @@
-// `hostgen check`: loads a host-interface description the way the macros do,
-// runs the validations, and prints a one-line summary.
-#include <cstdio>
-#include <cstdlib>
+// `hostgen check`: loads host-interface descriptions the way the macros do,
+// runs the validations, reports every problem, and prints a one-line summary
+// per valid description.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
 #include <exception>
 #include <new>
 #include <optional>
@@ -10,24 +13,38 @@
 #include <unordered_set>
 #include <vector>
 
+#include "args.h"
 #include "call_macro_with_all_host_functions.h"
 #include "commands.h"
 #include "description.h"
 #include "error.h"
+#include "output.h"
+#include "path.h"
+#include "reporter.h"
 
 namespace hostgen::cli {
 namespace {
 
 constexpr const char* kCheckUsage =
-    "Usage: hostgen check [--manifest-dir DIR] PATH\n"
+    "Usage: hostgen check [OPTIONS] PATH...\n"
     "\n"
-    "Loads the host-interface description PATH as the macros do and validates it.\n"
-    "A relative PATH is resolved against CARGO_MANIFEST_DIR; --manifest-dir DIR\n"
-    "stands in for it. On success prints one line:\n"
+    "Loads each host-interface description PATH as the macros do and validates\n"
+    "it, reporting every problem on stderr. For each valid one prints a line:\n"
     "  PATH: N modules, N functions, N value types\n"
     "\n"
-    "Exit status: 0 valid; 1 invalid (each problem reported on stderr); 2 usage\n"
-    "error; 101 the loader panicked.\n";
+    "Options:\n"
+    "  --manifest-dir DIR        resolve relative paths against DIR (in place of\n"
+    "                            CARGO_MANIFEST_DIR; outside cargo, with neither,\n"
+    "                            against the current directory)\n"
+    "  --deny-warnings           warnings make the exit status 1\n"
+    "  --message-format FORMAT   human (default) or json: one JSON object a line\n"
+    "  --color WHEN              auto (default; off when NO_COLOR is set), always,\n"
+    "                            never\n"
+    "  --                        ends the options\n"
+    "\n"
+    "Exit status: 0 every description is valid; 1 errors were found (or, with\n"
+    "--deny-warnings, warnings); 2 usage error or output that fails; 101 the\n"
+    "loader panicked or memory ran out.\n";
 
 // A loaded description, as the validations see it.
 struct Description {
@@ -35,18 +52,28 @@ struct Description {
   Root root;
 };
 
-// A validation appends one line to `problems` per problem it finds.
-using Validation = void (*)(const Description& description, std::vector<std::string>& problems);
+// A validation appends one diagnostic per problem it finds.
+using Validation = void (*)(const Description& description, std::vector<Diagnostic>& found);
+
+Diagnostic at(const Description& d, std::string code, std::string message,
+              const SourcePosition& position) {
+  Diagnostic diagnostic;
+  diagnostic.code = std::move(code);
+  diagnostic.message = std::move(message);
+  diagnostic.file = d.path;
+  diagnostic.line = position.line;
+  diagnostic.column = position.column;
+  diagnostic.offset = position.offset;
+  return diagnostic;
+}
 
 // The positional export names and their uniqueness, as the enumeration
-// macro checks them, but every violation at once, each at its function:
-// "PATH:LINE:COLUMN: message".
-void check_export_names(const Description& d, std::vector<std::string>& problems) {
+// macro checks them, but every violation at once, each at its function.
+void check_export_names(const Description& d, std::vector<Diagnostic>& found) {
   namespace enumeration = call_macro_with_all_host_functions;
   for (const enumeration::ExportNameViolation& v :
        enumeration::check_export_names(d.root, d.path, enumeration::StopAt::Never)) {
-    problems.push_back(d.path + ":" + std::to_string(v.function->at.line) + ":" +
-                       std::to_string(v.function->at.column) + ": " + v.message);
+    found.push_back(at(d, "export-name", v.message, v.function->at));
   }
 }
 
@@ -78,61 +105,112 @@ std::string summary(const Description& d) {
          counted(functions, "function") + ", " + counted(types.size(), "value type");
 }
 
-int check(const std::string& path) {
+// The loader's message as a diagnostic: a parsing error ending " at line L
+// column C" is placed there.
+Diagnostic load_error(const std::string& path, const std::string& message) {
+  Diagnostic d;
+  d.code = message.rfind("error reading file", 0) == 0 ? "read" : "parse";
+  d.message = message;
+  d.file = path;
+  std::string_view m = message;
+  std::size_t at = m.rfind(" at line ");
+  std::size_t col = m.rfind(" column ");
+  if (at != std::string_view::npos && col != std::string_view::npos && col > at) {
+    std::string_view line_text = m.substr(at + 9, col - at - 9);
+    std::string_view column_text = m.substr(col + 8);
+    std::uint32_t line = 0, column = 0;
+    auto l = std::from_chars(line_text.data(), line_text.data() + line_text.size(), line);
+    auto c = std::from_chars(column_text.data(), column_text.data() + column_text.size(), column);
+    if (l.ec == std::errc() && l.ptr == line_text.data() + line_text.size() &&
+        c.ec == std::errc() && c.ptr == column_text.data() + column_text.size()) {
+      d.line = line;
+      d.column = column;
+    }
+  }
+  return d;
+}
+
+// The description's text, for the excerpts under the diagnostics (empty
+// when it cannot be read again).
+std::string source_of(const std::string& path) {
+  std::string text;
+  int fd = ::open(abs_from_rel_to_manifest(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  if (read_all(fd, text) != 0) text.clear();
+  ::close(fd);
+  return text;
+}
+
+// Fills the byte offset of diagnostics that give only a line and a column
+// (in bytes, as the JSON reader counts them).
+void fill_offsets(std::vector<Diagnostic>& found, std::string_view source) {
+  std::vector<std::size_t> line_starts;
+  for (Diagnostic& d : found) {
+    if (d.line == 0 || d.offset != 0 || (d.line == 1 && d.column <= 1)) continue;
+    if (line_starts.empty()) {
+      line_starts.push_back(0);
+      for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\n') line_starts.push_back(i + 1);
+      }
+    }
+    if (d.line <= line_starts.size()) {
+      d.offset = line_starts[d.line - 1] + (d.column == 0 ? 0 : d.column - 1);
+    }
+  }
+}
+
+// Checks one description and reports what it finds; prints its summary when
+// it holds no error.
+void check(const std::string& path, Reporter& reporter, Output& out) {
+  std::vector<Diagnostic> found;
+  std::optional<Description> d;
   Result<Root> loaded = load_env_file(PathLiteral{path, Span::call_site()}).root;
-  if (!loaded) {
-    std::fprintf(stderr, "error: %s\n", loaded.error().message.c_str());
-    return 1;
+  if (loaded) {
+    d.emplace(Description{path, std::move(loaded).value()});
+    for (Validation v : validations()) v(*d, found);
+  } else {
+    found.push_back(load_error(path, loaded.error().message));
   }
-  Description d{path, std::move(loaded).value()};
-  std::vector<std::string> problems;
-  for (Validation v : validations()) v(d, problems);
-  if (!problems.empty()) {
-    for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
-    return 1;
+  bool positioned = false;
+  bool errors = false;
+  for (const Diagnostic& f : found) {
+    positioned = positioned || f.line != 0;
+    errors = errors || f.level == Level::Error;
   }
-  std::printf("%s\n", summary(d).c_str());
-  return 0;
+  std::string source = positioned ? source_of(path) : std::string();
+  fill_offsets(found, source);
+  for (const Diagnostic& f : found) reporter.report(f, source);
+  if (!errors && d) out.write(summary(*d) + "\n");
 }
 
 }  // namespace
 
 int run_check(const std::vector<std::string>& args) {
-  std::optional<std::string> manifest_dir, path;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kCheckUsage, stdout);
-      return 0;
-    }
-    if (a == "--manifest-dir") {
-      if (i + 1 >= args.size()) {
-        std::fprintf(stderr, "error: --manifest-dir needs a directory\n\n%s", kCheckUsage);
-        return 2;
-      }
-      manifest_dir = args[++i];
-    } else if (a.rfind("--manifest-dir=", 0) == 0) {
-      manifest_dir = a.substr(std::string_view("--manifest-dir=").size());
-    } else if (!path) {
-      path = a;
-    } else {
-      std::fprintf(stderr, "error: unexpected argument `%s`\n\n%s", a.c_str(), kCheckUsage);
-      return 2;
-    }
-  }
-  if (!path) {
-    std::fputs(kCheckUsage, stderr);
-    return 2;
-  }
-  if (manifest_dir) ::setenv("CARGO_MANIFEST_DIR", manifest_dir->c_str(), 1);
+  Arguments parsed = parse_arguments(args, {"--deny-warnings"});
+  if (parsed.error) return usage_error(parsed, *parsed.error, kCheckUsage);
+  if (parsed.help) return print_help(kCheckUsage);
+  if (parsed.positional.empty()) return usage_error(parsed, "no description named", kCheckUsage);
+  set_manifest_dir(parsed);
+  Reporter reporter(parsed);
   try {
-    return check(*path);
+    Output out(1);
+    for (const std::string& path : parsed.positional) {
+      check(path, reporter, out);
+      out.flush();
+    }
+  } catch (const WriteFailed& w) {
+    reporter.error("io", "writing the summary: " + os_error_text(w.err));
+    return 2;
   } catch (const Panic& p) {
-    std::fprintf(stderr, "error: proc macro panicked\n  = help: message: %s\n", p.what());
+    reporter.panicked(p.what());
+    return 101;
   } catch (const std::bad_alloc&) {
-    std::fputs("error: proc macro panicked\n  = help: message: out of memory\n", stderr);
+    reporter.error("out-of-memory", "out of memory checking the description");
+    return 101;
   }
-  return 101;
+  if (reporter.errors() != 0) return 1;
+  if (reporter.warnings() != 0 && parsed.has_flag("--deny-warnings")) return 1;
+  return 0;
 }
 
 }  // namespace hostgen::cli

@@ -1,11 +1,12 @@
 // One diagnostic of the hostgen command (check, expand, diff): what it says and
-// where in which file. Rendering (rustc-style text or one JSON object per line)
-// lives in diagnostic.cpp.
+// where in which file, and its two renderings: rustc-style text and one JSON
+// object per line.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hostgen::cli {
@@ -28,5 +29,38 @@ struct Diagnostic {
   // Extra lines shown after the source excerpt, each "help: ..." or "note: ...".
   std::vector<std::string> notes;
 };
+
+// "error", "warning", "note".
+std::string_view level_name(Level level);
+
+// The text rendering, as rustc prints its diagnostics:
+//
+//   error: MESSAGE
+//    --> FILE:3:15
+//     |
+//   3 |     "name": "r#fn",
+//     |             ^
+//     = help: a note
+//
+// `source` is the whole text the position points into; the excerpt is shown
+// when it holds `offset` (pass an empty view to leave the excerpt out). Long
+// lines are cut to a window around the position, and control, invisible and
+// bidirectional characters are shown as `\u{...}` escapes, so the excerpt can
+// neither reorder nor hide what the terminal shows. Without a position (line
+// 0) only the header and the notes are printed. `colour` adds ANSI colours.
+std::string render_text(const Diagnostic& d, std::string_view source, bool colour);
+
+// One JSON object on one line (with the newline):
+//   {"level":"error","code":"...","message":"...","file":"...","line":3,
+//    "column":5,"offset":42,"notes":["help: ..."]}
+// line, column and offset are null when the diagnostic has no position.
+std::string render_json(const Diagnostic& d);
+
+enum class MessageFormat { Human, Json };
+enum class ColorChoice { Auto, Always, Never };
+
+// Whether text written to `fd` gets colours: always/never as asked; for auto,
+// when `fd` is a terminal, NO_COLOR is unset or empty and TERM is not "dumb".
+bool use_colour(ColorChoice choice, int fd);
 
 }  // namespace hostgen::cli

@@ -1,16 +1,15 @@
 // `hostgen expand`: lexes the macro input, runs the macro, prints the result.
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <iterator>
 #include <new>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "commands.h"
 #include "error.h"
 #include "macros.h"
+#include "output.h"
+#include "reporter.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
 #include "tokens/printer.h"
@@ -19,18 +18,31 @@ namespace hostgen::cli {
 namespace {
 
 constexpr const char* kExpandUsage =
-    "Usage: hostgen expand MACRO [--manifest-dir DIR] [INPUT]\n"
+    "Usage: hostgen expand [OPTIONS] MACRO [INPUT]\n"
     "\n"
     "Prints the expansion of MACRO as Rust source on stdout. INPUT is the text\n"
     "between the macro's delimiters, lexed as Rust tokens; it is read from stdin\n"
-    "when absent. --manifest-dir DIR stands in for CARGO_MANIFEST_DIR.\n"
+    "when absent.\n"
     "\n"
-    "Every compile error the expansion holds is also reported on stderr as\n"
+    "Options:\n"
+    "  --manifest-dir DIR        resolve a relative description path against DIR\n"
+    "                            (in place of CARGO_MANIFEST_DIR; outside cargo,\n"
+    "                            with neither, against the current directory)\n"
+    "  --message-format FORMAT   human (default) or json: one JSON object a line\n"
+    "  --color WHEN              auto (default; off when NO_COLOR is set), always,\n"
+    "                            never\n"
+    "  --                        ends the options\n"
+    "\n"
+    "Every compile error the expansion holds is also reported on stderr:\n"
     "  error: MESSAGE\n"
     "   --> <input>:LINE:COLUMN\n"
     "\n"
     "Exit status: 0 no compile error; 1 one or more compile errors; 2 usage\n"
-    "error or input that does not lex; 101 the macro panicked.\n";
+    "error, input that does not lex, or input or output that fails (stdin\n"
+    "unreadable, stdout not taking the expansion); 101 the macro panicked or\n"
+    "memory ran out.\n";
+
+constexpr const char* kInput = "<input>";
 
 struct CompileErrorSite {
   std::string message;
@@ -62,85 +74,100 @@ void find_compile_errors(const TokenStream& s, std::vector<CompileErrorSite>& ou
   }
 }
 
-std::string location(std::string_view input, Span span) {
-  std::size_t offset = span.id == 0 ? 0 : span.id - 1;
+// A diagnostic at a byte offset of the macro input (the call site, span 0,
+// is its start).
+Diagnostic at_input(std::string code, std::string message, std::string_view input,
+                    std::size_t offset) {
   LineColumn lc = line_column(input, offset);
-  return "<input>:" + std::to_string(lc.line) + ":" + std::to_string(lc.column);
+  Diagnostic d;
+  d.code = std::move(code);
+  d.message = std::move(message);
+  d.file = kInput;
+  d.line = static_cast<std::uint32_t>(lc.line);
+  d.column = static_cast<std::uint32_t>(lc.column);
+  d.offset = std::min(offset, input.size());
+  return d;
+}
+
+int out_of_memory(Reporter& reporter, const char* doing) {
+  reporter.error("out-of-memory", std::string("out of memory ") + doing);
+  return 101;
+}
+
+int panicked(Reporter& reporter, const char* message) {
+  reporter.panicked(message);
+  return 101;
 }
 
 }  // namespace
 
 int run_expand(const std::vector<std::string>& args) {
-  std::optional<std::string> macro, manifest_dir, input;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kExpandUsage, stdout);
-      return 0;
-    }
-    if (a == "--manifest-dir") {
-      if (i + 1 >= args.size()) {
-        std::fputs("error: --manifest-dir needs a directory\n", stderr);
+  Arguments parsed = parse_arguments(args);
+  if (parsed.error) return usage_error(parsed, *parsed.error, kExpandUsage);
+  if (parsed.help) return print_help(kExpandUsage);
+  if (parsed.positional.empty()) return usage_error(parsed, "no macro named", kExpandUsage);
+  if (parsed.positional.size() > 2) {
+    return usage_error(parsed, "unexpected argument `" + parsed.positional[2] + "`", kExpandUsage);
+  }
+  const std::string& macro = parsed.positional[0];
+  std::optional<MacroId> id = macro_by_name(macro);
+  if (!id) return usage_error(parsed, "unknown macro `" + macro + "`", kExpandUsage);
+
+  Reporter reporter(parsed);
+  std::string input;
+  if (parsed.positional.size() == 2) {
+    input = std::move(parsed.positional[1]);
+  } else {
+    try {
+      if (int err = read_all(0, input)) {
+        reporter.error("io", "reading the macro input: " + os_error_text(err));
         return 2;
       }
-      manifest_dir = args[++i];
-    } else if (a.rfind("--manifest-dir=", 0) == 0) {
-      manifest_dir = a.substr(std::string("--manifest-dir=").size());
-    } else if (!macro) {
-      macro = a;
-    } else if (!input) {
-      input = a;
-    } else {
-      std::fprintf(stderr, "error: unexpected argument `%s`\n\n%s", a.c_str(), kExpandUsage);
-      return 2;
+    } catch (const std::bad_alloc&) {
+      return out_of_memory(reporter, "reading the macro input");
     }
   }
-  if (!macro) {
-    std::fputs(kExpandUsage, stderr);
-    return 2;
-  }
-  std::optional<MacroId> id = macro_by_name(*macro);
-  if (!id) {
-    std::fprintf(stderr, "error: unknown macro `%s`\n\n%s", macro->c_str(), kExpandUsage);
-    return 2;
-  }
-  if (!input) {
-    std::ostringstream ss;
-    ss << std::cin.rdbuf();
-    input = ss.str();
-  }
-  if (manifest_dir) ::setenv("CARGO_MANIFEST_DIR", manifest_dir->c_str(), 1);
+  set_manifest_dir(parsed);
 
-  LexResult lexed = lex(*input, LexOptions{.spans_from_offsets = true});
-  if (!lexed.tokens) {
-    std::fprintf(
-        stderr, "error: %s\n --> %s\n", lexed.error.message.c_str(),
-        location(*input, Span{static_cast<std::uint32_t>(lexed.error.offset + 1)}).c_str());
+  std::optional<LexResult> lexed;
+  try {
+    lexed = lex(input, LexOptions{.spans_from_offsets = true});
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(reporter, "lexing the macro input");
+  }
+  if (!lexed->tokens) {
+    reporter.report(at_input("lex", lexed->error.message, input, lexed->error.offset), input);
     return 2;
   }
 
   TokenStream output;
   try {
-    output = expand(*id, *lexed.tokens).output;
+    output = expand(*id, *lexed->tokens).output;
   } catch (const Panic& p) {
-    std::fprintf(stderr, "error: proc macro panicked\n  = help: message: %s\n", p.what());
-    return 101;
+    return panicked(reporter, p.what());
   } catch (const std::bad_alloc&) {
-    std::fputs("error: proc macro panicked\n  = help: message: out of memory\n", stderr);
-    return 101;
+    return panicked(reporter, "out of memory");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "error: proc macro panicked\n  = help: message: %s\n", e.what());
-    return 101;
+    return panicked(reporter, e.what());
   }
+  lexed.reset();
 
-  print_pretty(output,
-               [](std::string_view chunk) { std::fwrite(chunk.data(), 1, chunk.size(), stdout); });
+  try {
+    Output out(1);
+    print_pretty(output, [&](std::string_view chunk) { out.write(chunk); });
+    out.flush();
+  } catch (const WriteFailed& w) {
+    reporter.error("io", "writing the expansion: " + os_error_text(w.err));
+    return 2;
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(reporter, "printing the expansion");
+  }
 
   std::vector<CompileErrorSite> errors;
   find_compile_errors(output, errors);
   for (const auto& e : errors) {
-    std::fprintf(stderr, "error: %s\n --> %s\n", e.message.c_str(),
-                 location(*input, e.span).c_str());
+    std::size_t offset = e.span.id == 0 ? 0 : e.span.id - 1;
+    reporter.report(at_input("compile-error", e.message, input, offset), input);
   }
   return errors.empty() ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 // hostgen: runs the engine's macros outside the compiler.
-#include <cstdio>
-#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "args.h"
 #include "commands.h"
+#include "output.h"
+#include "reporter.h"
 
 namespace {
 
@@ -12,12 +15,13 @@ constexpr const char* kUsage =
     "hostgen: compile-time code generator for a contract host environment\n"
     "\n"
     "Usage:\n"
-    "  hostgen expand MACRO [--manifest-dir DIR] [INPUT]\n"
+    "  hostgen expand [OPTIONS] MACRO [INPUT]\n"
     "      Prints the expansion of MACRO as Rust source. INPUT is the text\n"
     "      between the macro's delimiters (read from stdin when absent).\n"
-    "  hostgen check [--manifest-dir DIR] PATH\n"
-    "      Loads and validates a host-interface description.\n"
+    "  hostgen check [OPTIONS] PATH...\n"
+    "      Loads and validates host-interface descriptions.\n"
     "  hostgen --help | hostgen COMMAND --help\n"
+    "  hostgen --version\n"
     "\n"
     "MACRO is one of:\n"
     "  generate_env_meta_consts                     INPUT: ledger_protocol_version: 21, "
@@ -27,29 +31,50 @@ constexpr const char* kUsage =
     "  generate_synth_dispatch_host_fn_tests        INPUT: \"path/to/env.json\"\n"
     "  generate_linear_memory_host_fn_tests         INPUT: \"path/to/env.json\"\n"
     "\n"
-    "A relative description path is resolved against CARGO_MANIFEST_DIR;\n"
-    "--manifest-dir DIR is used in its place.\n"
+    "Options of both commands:\n"
+    "  --manifest-dir DIR        resolve relative description paths against DIR\n"
+    "  --message-format FORMAT   human (default) or json: one JSON object a line\n"
+    "  --color WHEN              auto (default; off when NO_COLOR is set), always,\n"
+    "                            never\n"
+    "  --                        ends the options\n"
     "\n"
-    "Exit status: 0 success; 1 the expansion holds compile errors (each also\n"
-    "reported on stderr) or the description is invalid; 2 usage error or input\n"
-    "that does not lex; 101 the macro panicked.\n";
+    "A relative description path is resolved against --manifest-dir DIR when\n"
+    "given, else against CARGO_MANIFEST_DIR (as the macros do in cargo), else,\n"
+    "outside cargo, against the current directory.\n"
+    "\n"
+    "Exit status: 0 success; 1 errors found (the expansion holds compile errors,\n"
+    "or a description is invalid), each reported on stderr; 2 usage error, input\n"
+    "that does not lex, or input or output that fails; 101 the macro panicked or\n"
+    "memory ran out.\n";
+
+int run(const std::vector<std::string>& args) {
+  using namespace hostgen::cli;
+  if (args.empty()) return usage_error(Arguments{}, "no command given", kUsage);
+  const std::string& command = args[0];
+  if (command == "--help" || command == "-h" || command == "help") return print_help(kUsage);
+  if (command == "--version" || command == "-V") {
+    return print_help("hostgen " HOSTGEN_VERSION "\n");
+  }
+  std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "expand") return run_expand(rest);
+  if (command == "check") return run_check(rest);
+  if (!command.empty() && command[0] == '-') {
+    return usage_error(Arguments{}, "unknown option `" + command + "`", kUsage);
+  }
+  return usage_error(Arguments{}, "unknown command `" + command + "`", kUsage);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  using namespace hostgen::cli;
+  occupy_closed_standard_descriptors();
+  try {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    write_stderr("error: out of memory\n");
+  } catch (const std::exception& e) {
+    write_stderr(std::string("error: internal error: ") + e.what() + "\n");
   }
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  std::string command = args[0];
-  args.erase(args.begin());
-  if (command == "expand") return hostgen::cli::run_expand(args);
-  if (command == "check") return hostgen::cli::run_check(args);
-  std::fprintf(stderr, "error: unknown command `%s`\n\n%s", command.c_str(), kUsage);
-  return 2;
+  return 101;
 }

@@ -430,12 +430,27 @@ TEST(CheckCommand, ReportsEveryExportNameViolationWithLineAndColumn) {
                                              " check --manifest-dir " + dir + " violations.json");
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_EQ(r.output,
-            "violations.json:8:7: unexpected host function export-name in 'violations.json': "
+            "error: unexpected host function export-name in 'violations.json': "
             "context.get_ledger_sequence uses '2' but expected '0'\n"
-            "violations.json:16:7: duplicate host function export-name in 'violations.json': "
+            " --> violations.json:8:7\n"
+            "  |\n"
+            "8 |       {\"export\": \"2\", \"name\": \"get_ledger_sequence\", \"args\": [], "
+            "\"return\": \"U32Val\"},\n"
+            "  |       ^\n"
+            "error: duplicate host function export-name in 'violations.json': "
             "'x._' used by both 'extra.log_again' and 'context.log'\n"
-            "violations.json:17:9: unexpected host function export-name in 'violations.json': "
-            "extra.obj_cmp_again uses 'a' but expected '0'\n");
+            "  --> violations.json:16:7\n"
+            "   |\n"
+            "16 |       {\"export\": \"_\", \"name\": \"log_again\", \"args\": [], "
+            "\"return\": \"Void\"},\n"
+            "   |       ^\n"
+            "error: unexpected host function export-name in 'violations.json': "
+            "extra.obj_cmp_again uses 'a' but expected '0'\n"
+            "  --> violations.json:17:9\n"
+            "   |\n"
+            "17 |         {\"export\": \"a\", \"name\": \"obj_cmp_again\", \"args\": [], "
+            "\"return\": \"i64\"}\n"
+            "   |         ^\n");
 }
 
 TEST(CheckCommand, ExampleDescriptionIsClean) {

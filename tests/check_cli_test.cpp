@@ -140,7 +140,11 @@ TEST(CheckCli, ReportsTheLoadersMessage) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "error: error parsing file 'null.json': invalid type: null, expected struct Root at "
-            "line 1 column 4\n");
+            "line 1 column 4\n"
+            " --> null.json:1:4\n"
+            "  |\n"
+            "1 | null\n"
+            "  |    ^\n");
 
   r = check({"--manifest-dir", kData, "nope.json"});
   EXPECT_EQ(r.code, 1);
@@ -152,27 +156,53 @@ TEST(CheckCli, ReportsTheLoadersMessage) {
   EXPECT_EQ(r.err, "error: error parsing file '" + kData + "': Is a directory (os error 21)\n");
 }
 
-TEST(CheckCli, RelativePathWithoutManifestDirIsAPanic) {
-  Outcome r = check({"valid.json"});
-  EXPECT_EQ(r.code, 101);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("CARGO_MANIFEST_DIR environment variable is required to be set: "
-                       "environment variable not found"),
-            std::string::npos)
-      << r.err;
+// Every path is checked and reported, in order; one bad path makes the exit
+// status 1 but does not hide the others' summaries.
+TEST(CheckCli, SeveralPathsEachReported) {
+  Outcome r = check({"--manifest-dir", kData, "valid.json", "nope.json", "empty_modules.json"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out,
+            "valid.json: 3 modules, 3 functions, 6 value types\n"
+            "empty_modules.json: 0 modules, 0 functions, 0 value types\n");
+  EXPECT_EQ(r.err,
+            "error: error reading file 'nope.json': No such file or directory (os error 2)\n");
+
+  r = check({"--manifest-dir", kData, "valid.json", "array_form.json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "valid.json: 3 modules, 3 functions, 6 value types\n"
+            "array_form.json: 1 module, 1 function, 2 value types\n");
+}
+
+// Outside cargo, without --manifest-dir, relative paths are taken from the
+// current directory; `--` lets a path start with `-`.
+TEST(CheckCli, RelativePathOutsideCargoIsFromTheCurrentDirectory) {
+  TempDir dir;
+  dir.write("-odd.json", "{\"modules\": []}");
+  testing_support::ShellResult r = testing_support::run_shell(
+      "cd " + testing_support::shell_quote(dir.path().string()) + " && env -u CARGO_MANIFEST_DIR " +
+      HOSTGEN_CLI_PATH + " check -- -odd.json");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "-odd.json: 0 modules, 0 functions, 0 value types\n");
+
+  r = testing_support::run_shell("cd " + testing_support::shell_quote(HOSTGEN_SOURCE_DIR) +
+                                 " && env -u CARGO_MANIFEST_DIR " + HOSTGEN_CLI_PATH +
+                                 " check examples/env.json");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.rfind("examples/env.json: ", 0), 0u) << r.output;
 }
 
 TEST(CheckCli, UsageErrors) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"a.json", "b.json"}, {"a.json", "--manifest-dir"}}) {
+           {}, {"--frob", "a.json"}, {"a.json", "--manifest-dir"}, {"--deny-warnings=yes"}}) {
     Outcome r = check(args);
     EXPECT_EQ(r.code, 2) << (args.empty() ? "(no arguments)" : args.back());
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("hostgen check [--manifest-dir DIR] PATH"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("hostgen check [OPTIONS] PATH..."), std::string::npos) << r.err;
   }
   Outcome help = check({"--help"});
   EXPECT_EQ(help.code, 0);
-  EXPECT_NE(help.out.find("hostgen check [--manifest-dir DIR] PATH"), std::string::npos);
+  EXPECT_NE(help.out.find("hostgen check [OPTIONS] PATH..."), std::string::npos);
 }
 
 // A description of 100,000 functions, made by the committed generator.

@@ -11,6 +11,17 @@ using testing_support::run_command;
 using testing_support::TempDir;
 using testing_support::tokens_match;
 
+// The first `n` lines of a text: a diagnostic's header and location.
+std::string first_lines(const std::string& text, int n) {
+  std::size_t end = 0;
+  for (int i = 0; i < n; ++i) {
+    end = text.find('\n', end);
+    if (end == std::string::npos) return text;
+    ++end;
+  }
+  return text.substr(0, end);
+}
+
 CommandResult expand(const std::vector<std::string>& args, std::string_view stdin_text = {}) {
   std::vector<std::string> argv{HOSTGEN_CLI_PATH, "expand"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -47,7 +58,7 @@ TEST(CliExpand, InputThatDoesNotLexIsAUsageError) {
   for (const auto& c : cases) {
     CommandResult r = expand({"generate_call_macro_with_all_host_functions", c.input});
     EXPECT_EQ(r.exit_code, 2) << c.input;
-    EXPECT_EQ(r.err, c.message) << c.input;
+    EXPECT_EQ(first_lines(r.err, 2), c.message) << c.input;
     EXPECT_EQ(r.out, "");
   }
 }
@@ -70,7 +81,7 @@ TEST(CliExpand, CompileErrorsAreReportedWithTheirLocation) {
     for (const auto& c : cases) {
       CommandResult r = expand({macro, c.input});
       EXPECT_EQ(r.exit_code, 1) << macro << " " << c.input;
-      EXPECT_EQ(r.err, c.message) << macro << " " << c.input;
+      EXPECT_EQ(first_lines(r.err, 2), c.message) << macro << " " << c.input;
       EXPECT_NE(r.out.find("::core::compile_error!"), std::string::npos) << r.out;
     }
   }
@@ -83,7 +94,10 @@ TEST(CliExpand, MissingDescriptionIsNamedAsWritten) {
   EXPECT_EQ(r.exit_code, 1);
   const std::string one =
       "error: error reading file 'nope.json': No such file or directory (os error 2)\n"
-      " --> <input>:1:3\n";
+      " --> <input>:1:3\n"
+      "  |\n"
+      "1 |   \"nope.json\"\n"
+      "  |   ^\n";
   EXPECT_EQ(r.err, one + one + one);
 }
 
@@ -97,19 +111,83 @@ TEST(CliExpand, PanicsExitWith101) {
   EXPECT_EQ(r.out, "");
 }
 
-TEST(CliExpand, UsageErrors) {
-  EXPECT_EQ(expand({}).exit_code, 2);
-  EXPECT_EQ(expand({"generate_everything", "\"a\""}).exit_code, 2);
-  EXPECT_EQ(expand({"generate_env_meta_consts", "a", "b"}).exit_code, 2);
-  EXPECT_EQ(expand({"generate_env_meta_consts", "--manifest-dir"}).exit_code, 2);
-  EXPECT_EQ(run_command({HOSTGEN_CLI_PATH, "frobnicate"}).exit_code, 2);
-  EXPECT_EQ(run_command({HOSTGEN_CLI_PATH}).exit_code, 2);
+// Each case: the command line, its exit status and the first line on stderr
+// ("" when stderr must be empty).
+TEST(CliExpand, CommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string first_error_line;
+  };
+  const std::string meta = "ledger_protocol_version: 21, pre_release_version: 0,";
+  const Case cases[] = {
+      {{}, 2, "error: no command given\n"},
+      {{"frobnicate"}, 2, "error: unknown command `frobnicate`\n"},
+      {{"--frob"}, 2, "error: unknown option `--frob`\n"},
+      {{"expand"}, 2, "error: no macro named\n"},
+      {{"expand", "generate_everything", "\"a\""},
+       2,
+       "error: unknown macro `generate_everything`\n"},
+      {{"expand", "generate_env_meta_consts", "a", "b"}, 2, "error: unexpected argument `b`\n"},
+      {{"expand", "generate_env_meta_consts", "--manifest-dir"},
+       2,
+       "error: option `--manifest-dir` needs a value\n"},
+      {{"expand", "--frob", "generate_env_meta_consts", meta},
+       2,
+       "error: unknown option `--frob`\n"},
+      {{"expand", "generate_env_meta_consts", "--message-format", "xml", meta},
+       2,
+       "error: invalid value `xml` for `--message-format` (expected human or json)\n"},
+      {{"expand", "generate_env_meta_consts", "--color=sometimes", meta},
+       2,
+       "error: invalid value `sometimes` for `--color` (expected auto, always or never)\n"},
+      {{"check", "--frob", "a.json"}, 2, "error: unknown option `--frob`\n"},
+      {{"check"}, 2, "error: no description named\n"},
+      // After `--` an argument that looks like an option is the input: here
+      // tokens `-`, `-`, `help` that the macro refuses.
+      {{"expand", "generate_env_meta_consts", "--", "--help"}, 1, "error: expected identifier\n"},
+      {{"expand", "--color", "never", "generate_env_meta_consts", meta}, 0, ""},
+      {{"expand", "generate_env_meta_consts", "--message-format=human", meta}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{HOSTGEN_CLI_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CommandResult r = run_command(argv);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(r.exit_code, c.exit_code) << shown << "\n" << r.err;
+    EXPECT_EQ(first_lines(r.err, 1), c.first_error_line) << shown;
+    // A usage error shows the usage after the message.
+    if (c.exit_code == 2) {
+      EXPECT_NE(r.err.find("Usage:"), std::string::npos) << shown;
+    }
+  }
+}
+
+TEST(CliExpand, HelpAndVersion) {
+  for (const char* flag : {"--version", "-V"}) {
+    CommandResult r = run_command({HOSTGEN_CLI_PATH, flag});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "hostgen " HOSTGEN_VERSION "\n");
+  }
   CommandResult help = run_command({HOSTGEN_CLI_PATH, "--help"});
   EXPECT_EQ(help.exit_code, 0);
-  EXPECT_NE(help.out.find("hostgen expand MACRO"), std::string::npos);
+  EXPECT_NE(help.out.find("hostgen expand [OPTIONS] MACRO [INPUT]"), std::string::npos);
+  EXPECT_NE(help.out.find("outside cargo, against the current directory"), std::string::npos);
   CommandResult expand_help = expand({"--help"});
   EXPECT_EQ(expand_help.exit_code, 0);
-  EXPECT_NE(expand_help.out.find("--manifest-dir"), std::string::npos);
+  EXPECT_NE(expand_help.out.find("--manifest-dir DIR"), std::string::npos);
+}
+
+// Outside cargo (no variable, no --manifest-dir) a relative description
+// path is resolved against the current directory.
+TEST(CliExpand, RelativePathOutsideCargoIsFromTheCurrentDirectory) {
+  testing_support::ShellResult r = testing_support::run_shell(
+      "cd " + testing_support::shell_quote(HOSTGEN_SOURCE_DIR) + " && env -u CARGO_MANIFEST_DIR " +
+      HOSTGEN_CLI_PATH +
+      " expand generate_call_macro_with_all_host_functions '\"examples/env.json\"'");
+  EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
+  EXPECT_NE(r.output.find("macro_rules! _call_macro_with_all_host_functions"), std::string::npos);
 }
 
 }  // namespace

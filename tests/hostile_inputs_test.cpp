@@ -231,15 +231,21 @@ TEST(HostileFiles, CliExitCodes) {
             std::string::npos)
       << refused.output;
 
-  testing_support::ShellResult panicked =
+  // Outside cargo a relative path is resolved against the current directory.
+  testing_support::ShellResult relative =
       run_shell("cd " + dir.path().string() + " && env -u CARGO_MANIFEST_DIR timeout 60 " + cli +
-                " expand generate_synth_wasm_expr_type '\"env.json\"'");
+                " expand generate_synth_wasm_expr_type '\"env.json\"' </dev/null");
+  EXPECT_EQ(relative.status, 1) << relative.output;
+  EXPECT_NE(relative.output.find("error: error reading file 'env.json': not a regular file"),
+            std::string::npos)
+      << relative.output;
+
+  testing_support::ShellResult panicked =
+      run_shell("timeout 60 " + cli +
+                " expand generate_env_meta_consts "
+                "'ledger_protocol_version: 20, pre_release_version: 0,'");
   EXPECT_EQ(panicked.status, 101) << panicked.output;
   EXPECT_NE(panicked.output.find("error: proc macro panicked"), std::string::npos);
-  EXPECT_NE(panicked.output.find("CARGO_MANIFEST_DIR environment variable is required to be set: "
-                                 "environment variable not found"),
-            std::string::npos)
-      << panicked.output;
 }
 
 // --- The manifest directory -------------------------------------------------

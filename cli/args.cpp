@@ -1,0 +1,106 @@
+#include "args.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace hostgen::cli {
+namespace {
+
+// An option that takes a value, given as `--name VALUE` or `--name=VALUE`.
+// Gives the value and advances `i` past it, or sets `error`.
+std::optional<std::string> option_value(const std::vector<std::string>& args, std::size_t& i,
+                                        std::string_view name, std::optional<std::string>& error) {
+  std::string_view a = args[i];
+  if (a.size() > name.size() && a.substr(0, name.size()) == name && a[name.size()] == '=') {
+    return std::string(a.substr(name.size() + 1));
+  }
+  if (i + 1 >= args.size()) {
+    error = "option `" + std::string(name) + "` needs a value";
+    return std::nullopt;
+  }
+  return args[++i];
+}
+
+bool is_option(std::string_view arg, std::string_view name) {
+  return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                         arg[name.size()] == '=');
+}
+
+}  // namespace
+
+bool Arguments::has_flag(std::string_view flag) const {
+  for (const std::string& f : flags) {
+    if (f == flag) return true;
+  }
+  return false;
+}
+
+Arguments parse_arguments(const std::vector<std::string>& args,
+                          std::initializer_list<std::string_view> flags) {
+  Arguments r;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < args.size() && !r.error; ++i) {
+    const std::string& a = args[i];
+    if (options_ended || a.empty() || a[0] != '-' || a == "-") {
+      r.positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options_ended = true;
+    } else if (a == "--help" || a == "-h") {
+      r.help = true;
+    } else if (is_option(a, "--manifest-dir")) {
+      if (auto v = option_value(args, i, "--manifest-dir", r.error)) r.manifest_dir = *v;
+    } else if (is_option(a, "--message-format")) {
+      if (auto v = option_value(args, i, "--message-format", r.error)) {
+        if (*v == "human") {
+          r.format = MessageFormat::Human;
+        } else if (*v == "json") {
+          r.format = MessageFormat::Json;
+        } else {
+          r.error = "invalid value `" + *v + "` for `--message-format` (expected human or json)";
+        }
+      }
+    } else if (is_option(a, "--color")) {
+      if (auto v = option_value(args, i, "--color", r.error)) {
+        if (*v == "auto") {
+          r.colour = ColorChoice::Auto;
+        } else if (*v == "always") {
+          r.colour = ColorChoice::Always;
+        } else if (*v == "never") {
+          r.colour = ColorChoice::Never;
+        } else {
+          r.error = "invalid value `" + *v + "` for `--color` (expected auto, always or never)";
+        }
+      }
+    } else {
+      bool known = false;
+      for (std::string_view f : flags) {
+        if (a == f) {
+          r.flags.push_back(a);
+          known = true;
+        }
+      }
+      if (!known) r.error = "unknown option `" + a + "`";
+    }
+  }
+  return r;
+}
+
+void set_manifest_dir(const Arguments& args) {
+  if (args.manifest_dir) {
+    ::setenv("CARGO_MANIFEST_DIR", args.manifest_dir->c_str(), 1);
+    return;
+  }
+  if (std::getenv("CARGO_MANIFEST_DIR") != nullptr) return;
+  // Without a current directory the variable stays unset, and a relative
+  // path panics as it does in the compiler.
+  if (char* cwd = ::getcwd(nullptr, 0)) {
+    ::setenv("CARGO_MANIFEST_DIR", cwd, 1);
+    std::free(cwd);
+  }
+}
+
+}  // namespace hostgen::cli
