@@ -1,5 +1,7 @@
 #include "tokens/lexer.h"
 
+#include <array>
+#include <functional>
 #include <vector>
 
 #include "tokens/ident.h"
@@ -43,6 +45,24 @@ bool is_punct_char(char c) {
 bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
+
+// The texts of recently lexed identifiers and literals, in a fixed number of
+// slots chosen by hash: a text seen again shares the slot's heap text, so
+// that repeated names (keywords, common identifiers, small numbers) cost a
+// token each rather than a token and an allocation. A slot holds the last
+// text that hashed to it.
+class RecentTexts {
+ public:
+  SharedText get(std::string_view text) {
+    SharedText& slot = slots_[std::hash<std::string_view>{}(text) & (kSlots - 1)];
+    if (slot.view() != text) slot = SharedText(text);
+    return slot;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  std::array<SharedText, kSlots> slots_;
+};
 
 struct Frame {
   TokenStream stream;
@@ -240,7 +260,7 @@ class Lexer {
     out().push(Punct('#', inner ? Spacing::Joint : Spacing::Alone, sp));
     if (inner) out().push(Punct('!', Spacing::Alone, sp));
     TokenStream body;
-    body.push(Ident::unchecked("doc", false, sp));
+    body.push(Ident::unchecked(texts_.get("doc"), false, sp));
     body.push(Punct('=', Spacing::Alone, sp));
     body.push(Literal::from_source(std::move(lit), sp));
     out().push(Group(Delimiter::Bracket, std::move(body), sp));
@@ -276,7 +296,7 @@ class Lexer {
       // as white space does.
       bool comment_next = peek() == '/' && (peek(1) == '/' || peek(1) == '*');
       Spacing sp = (i_ < s_.size() && is_punct_char(s_[i_]) && !comment_next) ? Spacing::Joint
-                                                                                : Spacing::Alone;
+                                                                              : Spacing::Alone;
       out().push(Punct(c, sp, span_at(start)));
       return true;
     }
@@ -332,7 +352,7 @@ class Lexer {
       std::string_view name = s_.substr(name_start, i_ - name_start);
       if (!can_be_raw(name))
         return error("`" + std::string(name) + "` cannot be a raw identifier", start);
-      out().push(Ident::unchecked(std::string(name), true, span_at(start)));
+      out().push(Ident::unchecked(texts_.get(name), true, span_at(start)));
       return true;
     }
     if (c == 'r' && (n1 == '"' || n1 == '#')) return raw_string(start, i_ + 1);
@@ -350,7 +370,7 @@ class Lexer {
       // Reserved for literal prefixes since the 2021 edition.
       return error("prefix `" + std::string(text) + "` is unknown", start);
     }
-    out().push(Ident::unchecked(std::string(text), false, span_at(start)));
+    out().push(Ident::unchecked(texts_.get(text), false, span_at(start)));
     return true;
   }
 
@@ -452,7 +472,7 @@ class Lexer {
     }
     out().push(Punct('\'', Spacing::Joint, span_at(start)));
     out().push(
-        Ident::unchecked(std::string(s_.substr(name_start, i_ - name_start)), raw, span_at(start)));
+        Ident::unchecked(texts_.get(s_.substr(name_start, i_ - name_start)), raw, span_at(start)));
     return true;
   }
 
@@ -462,7 +482,7 @@ class Lexer {
       ++i_;
       eat_ident_continue();
     }
-    out().push(Literal::from_source(std::string(s_.substr(start, i_ - start)), span_at(start)));
+    out().push(Literal::from_source(texts_.get(s_.substr(start, i_ - start)), span_at(start)));
     return true;
   }
 
@@ -490,7 +510,7 @@ class Lexer {
         while (i_ < s_.size() && (is_ascii_digit(s_[i_]) || s_[i_] == '_')) ++i_;
       } else {
         // `1.` ends the literal; nothing may be glued to it.
-        out().push(Literal::from_source(std::string(s_.substr(start, i_ - start)), span_at(start)));
+        out().push(Literal::from_source(texts_.get(s_.substr(start, i_ - start)), span_at(start)));
         return true;
       }
     }
@@ -513,6 +533,7 @@ class Lexer {
   LexOptions opt_;
   std::size_t i_ = 0;
   std::vector<Frame> stack_;
+  RecentTexts texts_;
   bool failed_ = false;
   LexError err_;
 };

@@ -1,6 +1,7 @@
 #include "tokens/token.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -74,7 +75,7 @@ void TokenStream::clear() {
   if (!block_) return;
   TokenTree* items = block_->items();
   for (std::uint32_t i = 0; i < block_->size; ++i) items[i].~TokenTree();
-  ::operator delete(block_);
+  std::free(block_);
   block_ = nullptr;
 }
 
@@ -84,21 +85,16 @@ void TokenStream::grow(std::size_t min_capacity) {
   if (min_capacity > UINT32_MAX) throw std::length_error("token stream too long");
   std::size_t new_capacity = std::max<std::size_t>(min_capacity, capacity * 2);
   new_capacity = std::min<std::size_t>(std::max<std::size_t>(new_capacity, 4), UINT32_MAX);
-  auto* fresh =
-      static_cast<Block*>(::operator new(sizeof(Block) + new_capacity * sizeof(TokenTree)));
-  fresh->size = 0;
-  fresh->capacity = static_cast<std::uint32_t>(new_capacity);
-  if (block_) {
-    TokenTree* from = block_->items();
-    TokenTree* to = fresh->items();
-    for (std::uint32_t i = 0; i < block_->size; ++i) {
-      new (to + i) TokenTree(std::move(from[i]));
-      from[i].~TokenTree();
-    }
-    fresh->size = block_->size;
-    ::operator delete(block_);
-  }
-  block_ = fresh;
+  // A token tree is relocatable byte for byte (it holds only bytes, a span
+  // and one pointer, whose moved-from value owns nothing), so the block grows
+  // with realloc: a large block is remapped in place rather than copied, and
+  // a long stream never needs its old and new block at once.
+  void* fresh = std::realloc(block_, sizeof(Block) + new_capacity * sizeof(TokenTree));
+  if (fresh == nullptr) throw std::bad_alloc();
+  bool first = block_ == nullptr;
+  block_ = static_cast<Block*>(fresh);
+  if (first) block_->size = 0;
+  block_->capacity = static_cast<std::uint32_t>(new_capacity);
 }
 
 void TokenStream::reserve(std::size_t n) {
