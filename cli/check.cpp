@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <exception>
 #include <new>
@@ -130,32 +131,80 @@ Diagnostic load_error(const std::string& path, const std::string& message) {
   return d;
 }
 
-// The description's text, for the excerpts under the diagnostics (empty
-// when it cannot be read again).
-std::string source_of(const std::string& path) {
-  std::string text;
-  int fd = ::open(abs_from_rel_to_manifest(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  if (read_all(fd, text) != 0) text.clear();
-  ::close(fd);
-  return text;
-}
+// The description file, opened again for the excerpts under its
+// diagnostics: only the bytes around each position are read, so that a
+// diagnostic costs the same whatever the file's size.
+class SourceFile {
+ public:
+  explicit SourceFile(const std::string& path)
+      : fd_(::open(abs_from_rel_to_manifest(path).c_str(), O_RDONLY | O_CLOEXEC)) {}
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  ~SourceFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
 
-// Fills the byte offset of diagnostics that give only a line and a column
-// (in bytes, as the JSON reader counts them).
-void fill_offsets(std::vector<Diagnostic>& found, std::string_view source) {
-  std::vector<std::size_t> line_starts;
-  for (Diagnostic& d : found) {
-    if (d.line == 0 || d.offset != 0 || (d.line == 1 && d.column <= 1)) continue;
-    if (line_starts.empty()) {
-      line_starts.push_back(0);
-      for (std::size_t i = 0; i < source.size(); ++i) {
-        if (source[i] == '\n') line_starts.push_back(i + 1);
+  // The bytes from `offset - kAround` to `offset + kAround` (clipped to the
+  // file); `start` is set to where they begin.
+  std::string around(std::size_t offset, std::size_t& start) const {
+    start = offset > kAround ? offset - kAround : 0;
+    std::string text(offset - start + kAround, '\0');
+    text.resize(read_at(start, text.data(), text.size()));
+    return text;
+  }
+
+  // The offset of a line and byte column (both from 1), found by reading
+  // the file up to that line; nullopt past its end.
+  std::optional<std::size_t> offset_of(std::uint32_t line, std::uint32_t column) const {
+    std::size_t line_start = 0, pos = 0;
+    std::uint32_t at_line = 1;
+    char buffer[64 * 1024];
+    while (at_line < line) {
+      std::size_t n = read_at(pos, buffer, sizeof buffer);
+      if (n == 0) return std::nullopt;
+      for (std::size_t i = 0; i < n && at_line < line; ++i) {
+        if (buffer[i] == '\n') {
+          ++at_line;
+          line_start = pos + i + 1;
+        }
       }
+      pos += n;
     }
-    if (d.line <= line_starts.size()) {
-      d.offset = line_starts[d.line - 1] + (d.column == 0 ? 0 : d.column - 1);
+    return line_start + (column == 0 ? 0 : column - 1);
+  }
+
+ private:
+  static constexpr std::size_t kAround = 256;
+
+  std::size_t read_at(std::size_t offset, char* to, std::size_t size) const {
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < size) {
+      ssize_t n = ::pread(fd_, to + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
     }
+    return done;
+  }
+
+  int fd_;
+};
+
+void report_all(const std::string& path, std::vector<Diagnostic>& found, Reporter& reporter) {
+  std::optional<SourceFile> file;
+  for (Diagnostic& d : found) {
+    if (d.line == 0) {
+      reporter.report(d);
+      continue;
+    }
+    if (!file) file.emplace(path);
+    // A position known only by line and column (the loader's messages).
+    if (d.offset == 0 && !(d.line == 1 && d.column <= 1)) {
+      if (auto offset = file->offset_of(d.line, d.column)) d.offset = *offset;
+    }
+    std::size_t start = 0;
+    std::string text = file->around(d.offset, start);
+    reporter.report(d, text, start);
   }
 }
 
@@ -171,15 +220,9 @@ void check(const std::string& path, Reporter& reporter, Output& out) {
   } else {
     found.push_back(load_error(path, loaded.error().message));
   }
-  bool positioned = false;
   bool errors = false;
-  for (const Diagnostic& f : found) {
-    positioned = positioned || f.line != 0;
-    errors = errors || f.level == Level::Error;
-  }
-  std::string source = positioned ? source_of(path) : std::string();
-  fill_offsets(found, source);
-  for (const Diagnostic& f : found) reporter.report(f, source);
+  for (const Diagnostic& f : found) errors = errors || f.level == Level::Error;
+  report_all(path, found, reporter);
   if (!errors && d) out.write(summary(*d) + "\n");
 }
 

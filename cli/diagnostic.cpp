@@ -193,7 +193,8 @@ std::string_view level_name(Level level) {
   return "error";
 }
 
-std::string render_text(const Diagnostic& d, std::string_view source, bool colour) {
+std::string render_text(const Diagnostic& d, std::string_view source, bool colour,
+                        std::size_t source_start) {
   const auto paint = [&](std::string& out, const char* style, std::string_view text) {
     if (colour) out += style;
     out += text;
@@ -215,8 +216,8 @@ std::string render_text(const Diagnostic& d, std::string_view source, bool colou
     paint(out, kBlue, "--> ");
     append_printable(out, d.file, false);
     out += ":" + number + ":" + std::to_string(d.column) + "\n";
-    if (d.offset <= source.size() && !source.empty()) {
-      Window w = window_at(source, d.offset);
+    if (d.offset >= source_start && d.offset - source_start <= source.size() && !source.empty()) {
+      Window w = window_at(source, d.offset - source_start);
       std::string line;
       std::size_t caret = 0;
       if (w.cut_before) caret += append_printable(line, "...", false);

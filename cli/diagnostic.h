@@ -42,13 +42,16 @@ std::string_view level_name(Level level);
 //     |             ^
 //     = help: a note
 //
-// `source` is the whole text the position points into; the excerpt is shown
-// when it holds `offset` (pass an empty view to leave the excerpt out). Long
+// `source` is the text the position points into, or the part of it that
+// starts at byte `source_start` (a few hundred bytes around the position
+// are enough); the excerpt is shown when it holds `offset` (pass an empty
+// view to leave the excerpt out). Long
 // lines are cut to a window around the position, and control, invisible and
 // bidirectional characters are shown as `\u{...}` escapes, so the excerpt can
 // neither reorder nor hide what the terminal shows. Without a position (line
 // 0) only the header and the notes are printed. `colour` adds ANSI colours.
-std::string render_text(const Diagnostic& d, std::string_view source, bool colour);
+std::string render_text(const Diagnostic& d, std::string_view source, bool colour,
+                        std::size_t source_start = 0);
 
 // One JSON object on one line (with the newline):
 //   {"level":"error","code":"...","message":"...","file":"...","line":3,

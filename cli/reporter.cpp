@@ -12,10 +12,11 @@ Reporter::Reporter(const Arguments& args) : Reporter(args.format, args.colour) {
 Reporter::Reporter(MessageFormat format, ColorChoice colour)
     : format_(format), colour_(use_colour(colour, 2)) {}
 
-void Reporter::report(const Diagnostic& d, std::string_view source) {
+void Reporter::report(const Diagnostic& d, std::string_view source, std::size_t source_start) {
   if (d.level == Level::Error) ++errors_;
   if (d.level == Level::Warning) ++warnings_;
-  write_stderr(format_ == MessageFormat::Json ? render_json(d) : render_text(d, source, colour_));
+  write_stderr(format_ == MessageFormat::Json ? render_json(d)
+                                              : render_text(d, source, colour_, source_start));
 }
 
 void Reporter::error(std::string_view code, std::string message) {

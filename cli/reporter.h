@@ -15,9 +15,9 @@ class Reporter {
   explicit Reporter(const Arguments& args);
   Reporter(MessageFormat format, ColorChoice colour);
 
-  // Reports `d`; `source` is the text its position points into (see
-  // render_text), unused for JSON.
-  void report(const Diagnostic& d, std::string_view source = {});
+  // Reports `d`; `source` is the text its position points into, or the
+  // part of it from byte `source_start` (see render_text), unused for JSON.
+  void report(const Diagnostic& d, std::string_view source = {}, std::size_t source_start = 0);
   // A diagnostic without a position.
   void error(std::string_view code, std::string message);
   // A panic of the engine, worded as the compiler reports a failed macro

@@ -88,6 +88,10 @@ TEST(DiagnosticText, Excerpts) {
   for (const Case& c : cases) {
     EXPECT_EQ(render_text(c.d, c.source, false), c.expected) << c.what;
   }
+  // Given only the bytes from 30 on, the excerpt is the same.
+  Diagnostic d = at(Level::Error, "invalid type", 2, 27, 40);
+  EXPECT_EQ(render_text(d, std::string_view(source).substr(30), false, 30),
+            render_text(d, source, false));
 }
 
 TEST(DiagnosticText, ColourOnlyWhenAsked) {
