@@ -116,11 +116,13 @@ struct Window {
   bool cut_before = false, cut_after = false;
 };
 
-Window window_at(std::string_view source, std::size_t offset) {
+// `whole` tells whether `source` starts at the start of the text (and so of
+// a line).
+Window window_at(std::string_view source, std::size_t offset, bool whole) {
   Window w;
   std::size_t begin = offset;
   while (begin > 0 && source[begin - 1] != '\n' && offset - begin < kBytesBefore) --begin;
-  if (begin > 0 && source[begin - 1] != '\n') {
+  if (begin > 0 ? source[begin - 1] != '\n' : !whole) {
     while (begin < offset && is_continuation(source[begin])) ++begin;
     w.cut_before = true;
   }
@@ -217,7 +219,7 @@ std::string render_text(const Diagnostic& d, std::string_view source, bool colou
     append_printable(out, d.file, false);
     out += ":" + number + ":" + std::to_string(d.column) + "\n";
     if (d.offset >= source_start && d.offset - source_start <= source.size() && !source.empty()) {
-      Window w = window_at(source, d.offset - source_start);
+      Window w = window_at(source, d.offset - source_start, source_start == 0);
       std::string line;
       std::size_t caret = 0;
       if (w.cut_before) caret += append_printable(line, "...", false);

@@ -88,10 +88,17 @@ TEST(DiagnosticText, Excerpts) {
   for (const Case& c : cases) {
     EXPECT_EQ(render_text(c.d, c.source, false), c.expected) << c.what;
   }
-  // Given only the bytes from 30 on, the excerpt is the same.
+  // Given only the bytes from 13 on (the line break before line 2), the
+  // excerpt is the same; from 30 on, it is marked as cut.
   Diagnostic d = at(Level::Error, "invalid type", 2, 27, 40);
-  EXPECT_EQ(render_text(d, std::string_view(source).substr(30), false, 30),
+  EXPECT_EQ(render_text(d, std::string_view(source).substr(13), false, 13),
             render_text(d, source, false));
+  EXPECT_EQ(render_text(d, std::string_view(source).substr(30), false, 30),
+            "error: invalid type\n"
+            " --> env.json:2:27\n"
+            "  |\n"
+            "2 | ...\"export\": 5}\n"
+            "  |              ^\n");
 }
 
 TEST(DiagnosticText, ColourOnlyWhenAsked) {
