@@ -1,0 +1,201 @@
+// The command's input and output when they fail: every byte of output
+// written or an error and exit status 2; unreadable stdin an error, not
+// empty input; memory running out exit 101 with a message.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace hostgen {
+namespace {
+
+using testing_support::read_file;
+using testing_support::run_shell;
+using testing_support::shell_quote;
+using testing_support::TempDir;
+
+const std::string kCli = HOSTGEN_CLI_PATH;
+const std::string kExample = std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json";
+
+struct Outcome {
+  int exit_code = -1;
+  std::string err;
+};
+
+// Runs the CLI with `stdout_fd` as its stdout (closed when -1), stdin from
+// /dev/null, SIGPIPE ignored when `ignore_sigpipe`.
+Outcome run_with_stdout(const std::vector<std::string>& args, int stdout_fd, bool ignore_sigpipe) {
+  TempDir dir;
+  const std::string err_path = (dir.path() / "err").string();
+  std::vector<std::string> strings{kCli};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || err < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(err, 2);
+    if (stdout_fd < 0) {
+      ::close(1);
+    } else {
+      ::dup2(stdout_fd, 1);
+    }
+    if (ignore_sigpipe) ::signal(SIGPIPE, SIG_IGN);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  Outcome r;
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.err = read_file(err_path);
+  return r;
+}
+
+struct Command {
+  std::vector<std::string> args;
+  std::string writing;  // what the error says could not be written
+};
+
+std::vector<Command> commands() {
+  return {
+      {{"expand", "generate_synth_wasm_expr_type", "\"" + kExample + "\""}, "the expansion"},
+      {{"check", kExample}, "the summary"},
+      {{"--help"}, "the help text"},
+  };
+}
+
+TEST(CliOutput, FullDeviceAndClosedStdout) {
+  for (const Command& c : commands()) {
+    int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    Outcome r = run_with_stdout(c.args, full, false);
+    ::close(full);
+    EXPECT_EQ(r.exit_code, 2) << c.writing;
+    EXPECT_EQ(r.err, "error: writing " + c.writing + ": No space left on device (os error 28)\n");
+
+    r = run_with_stdout(c.args, -1, false);
+    EXPECT_EQ(r.exit_code, 2) << c.writing;
+    EXPECT_EQ(r.err, "error: writing " + c.writing + ": Bad file descriptor (os error 9)\n");
+  }
+}
+
+// The reader is gone and SIGPIPE ignored: the write fails with EPIPE.
+TEST(CliOutput, PipeWithoutReader) {
+  for (const Command& c : commands()) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    Outcome r = run_with_stdout(c.args, fds[1], true);
+    ::close(fds[1]);
+    EXPECT_EQ(r.exit_code, 2) << c.writing;
+    EXPECT_EQ(r.err, "error: writing " + c.writing + ": Broken pipe (os error 32)\n");
+  }
+}
+
+// A non-blocking pipe read slowly: the writer meets EAGAIN again and again
+// and still delivers every byte.
+TEST(CliOutput, NonBlockingPipeWithSlowReader) {
+  TempDir dir;
+  const std::string expected_path = (dir.path() / "expected").string();
+  const Command c{{"expand", "generate_synth_dispatch_host_fn_tests", "\"" + kExample + "\""},
+                  "the expansion"};
+  std::string line = kCli;
+  for (const auto& a : c.args) line += " " + shell_quote(a);
+  ASSERT_EQ(run_shell(line + " >" + expected_path).status, 0);
+  const std::string expected = read_file(expected_path);
+  ASSERT_GT(expected.size(), 200'000u);
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::dup2(fds[1], 1);
+    int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    std::vector<std::string> strings{kCli};
+    strings.insert(strings.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string got;
+  char buffer[4096];
+  while (true) {
+    ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+    ::usleep(200);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+TEST(CliInput, UnreadableStdinIsAnInputError) {
+  struct Case {
+    const char* redirection;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"<&-", "Bad file descriptor (os error 9)"},
+      {"< /", "Is a directory (os error 21)"},
+  };
+  for (const Case& c : cases) {
+    auto r = run_shell(kCli + " expand generate_env_meta_consts " + c.redirection);
+    EXPECT_EQ(r.status, 2) << c.redirection << "\n" << r.output;
+    EXPECT_EQ(r.output, "error: reading the macro input: " + c.reason + "\n") << c.redirection;
+  }
+}
+
+// Memory running out while stdin is read or the input lexed ends in exit
+// 101 with a message, never in std::terminate.
+TEST(CliInput, OutOfMemoryIsExit101) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#endif
+#endif
+  struct Case {
+    std::string producer;
+    std::string limit_kb;
+    std::string message;
+  };
+  const Case cases[] = {
+      // 200 MB of input cannot be held in 100 MB.
+      {"head -c 200000000 /dev/zero", "100000", "error: out of memory reading the macro input\n"},
+      // 20 MB of input is held, its ten million tokens are not.
+      {"python3 -c \"print('x ' * 10000000)\"", "100000",
+       "error: out of memory lexing the macro input\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = run_shell(c.producer + " | (ulimit -v " + c.limit_kb + "; " + kCli +
+                       " expand generate_env_meta_consts)");
+    EXPECT_EQ(r.status, 101) << c.producer << "\n" << r.output;
+    EXPECT_EQ(r.output, c.message) << c.producer;
+  }
+}
+
+}  // namespace
+}  // namespace hostgen
