@@ -5,11 +5,11 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 crate="$root/crates/hostgen"
 registry=/usr/share/cargo/registry
-cargo_args=(
-  --offline
+source_args=(
   --config 'source.crates-io.replace-with="debian"'
   --config "source.debian.directory=\"$registry\""
 )
+cargo_args=(--offline "${source_args[@]}")
 host=$(rustc -vV | sed -n 's/^host: //p')
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/hostgen-crate-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

@@ -6,7 +6,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 status=0
-for script in build_conventions.sh; do
+for script in build_conventions.sh package.sh; do
   echo "== tests/crate/$script"
   "$here/$script" || status=1
 done
