@@ -205,6 +205,77 @@ TEST(CheckCli, UsageErrors) {
   EXPECT_NE(help.out.find("hostgen check [OPTIONS] PATH..."), std::string::npos);
 }
 
+// `--message-format json`: every line on stderr is one JSON object with the
+// documented fields, their types, and the same facts as the text form.
+TEST(CheckCli, JsonDiagnosticsParseAsJsonLines) {
+  const std::string enumeration = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/enumeration";
+  // Prints level, code, file, line, column, offset and message of each
+  // line, and fails on a line that is not an object with exactly the fields.
+  const std::string reader =
+      "import json, sys\n"
+      "fields = {'level': str, 'code': str, 'message': str, 'file': str, 'line': int,\n"
+      "          'column': int, 'offset': int, 'notes': list}\n"
+      "for text in sys.stdin:\n"
+      "    d = json.loads(text)\n"
+      "    assert set(d) == set(fields), sorted(d)\n"
+      "    for k, t in fields.items():\n"
+      "        assert d[k] is None and k in ('line', 'column', 'offset') or isinstance(d[k], t), "
+      "k\n"
+      "    print(d['level'], d['code'], d['file'], d['line'], d['column'], d['offset'],\n"
+      "          d['message'].split(':')[0])\n";
+  TempDir dir;
+  const std::string script = dir.write("read.py", reader);
+  const std::string checks =
+      std::string(HOSTGEN_CLI_PATH) + " check --message-format json --manifest-dir " +
+      testing_support::shell_quote(enumeration) +
+      " violations.json nope.json --manifest-dir=" + testing_support::shell_quote(kData) +
+      " null.json";
+  testing_support::ShellResult r =
+      testing_support::run_shell(checks + " 2>&1 >/dev/null | python3 " + script);
+  EXPECT_EQ(r.status, 0) << r.output;
+  // The last --manifest-dir holds for every path: violations.json is not
+  // found there.
+  EXPECT_EQ(r.output,
+            "error read violations.json None None None error reading file 'violations.json'\n"
+            "error read nope.json None None None error reading file 'nope.json'\n"
+            "error parse null.json 1 4 3 error parsing file 'null.json'\n");
+
+  r = testing_support::run_shell(std::string(HOSTGEN_CLI_PATH) +
+                                 " check --message-format json --manifest-dir " +
+                                 testing_support::shell_quote(enumeration) +
+                                 " violations.json 2>&1 >/dev/null | python3 " + script);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output,
+            "error export-name violations.json 8 7 166 unexpected host function export-name in "
+            "'violations.json'\n"
+            "error export-name violations.json 16 7 438 duplicate host function export-name in "
+            "'violations.json'\n"
+            "error export-name violations.json 17 9 514 unexpected host function export-name in "
+            "'violations.json'\n");
+}
+
+// The exit statuses: 0 clean, 1 errors found, 2 usage error or output that
+// fails, 101 a panic.
+TEST(CheckCli, ExitStatuses) {
+  const std::string cli = HOSTGEN_CLI_PATH;
+  struct Case {
+    std::string command;
+    int status;
+  };
+  const Case cases[] = {
+      {cli + " check " + kData + "/valid.json", 0},
+      {cli + " check " + kData + "/valid.json " + kData + "/null.json", 1},
+      {cli + " check --bogus " + kData + "/valid.json", 2},
+      {cli + " check " + kData + "/valid.json >/dev/full", 2},
+      // A manifest directory that is not Unicode panics, as in the compiler.
+      {"CARGO_MANIFEST_DIR=$(printf '\\377') " + cli + " check valid.json", 101},
+  };
+  for (const Case& c : cases) {
+    testing_support::ShellResult r = testing_support::run_shell(c.command);
+    EXPECT_EQ(r.status, c.status) << c.command << "\n" << r.output;
+  }
+}
+
 // A description of 100,000 functions, made by the committed generator.
 // A description of 100,000 functions checks in one pass. Its speed is
 // measured by the benchmarks (bench/run.sh); the bound here only catches a

@@ -87,6 +87,29 @@ TEST(CliExpand, CompileErrorsAreReportedWithTheirLocation) {
   }
 }
 
+TEST(CliExpand, JsonAndColouredDiagnostics) {
+  const std::string input = "\"a.json\"\n  \"b.json\"";
+  CommandResult json =
+      expand({"--message-format", "json", "generate_call_macro_with_all_host_functions", input});
+  EXPECT_EQ(json.exit_code, 1);
+  EXPECT_EQ(json.err,
+            "{\"level\":\"error\",\"code\":\"compile-error\",\"message\":\"unexpected token\","
+            "\"file\":\"<input>\",\"line\":2,\"column\":3,\"offset\":11,\"notes\":[]}\n");
+  CommandResult lexing = expand({"--message-format=json", "generate_env_meta_consts", "x \x07"});
+  EXPECT_EQ(lexing.exit_code, 2);
+  EXPECT_EQ(lexing.err,
+            "{\"level\":\"error\",\"code\":\"lex\",\"message\":\"unknown start of token: "
+            "\\\\u{7}\",\"file\":\"<input>\",\"line\":1,\"column\":3,\"offset\":2,\"notes\":[]}\n");
+
+  CommandResult coloured =
+      expand({"--color", "always", "generate_call_macro_with_all_host_functions", input});
+  EXPECT_EQ(coloured.err.rfind("\x1b[1;31merror\x1b[0m\x1b[1m: unexpected token\x1b[0m\n", 0), 0u)
+      << coloured.err;
+  // Not a terminal: no colour by default.
+  CommandResult plain = expand({"generate_call_macro_with_all_host_functions", input});
+  EXPECT_EQ(plain.err.find('\x1b'), std::string::npos);
+}
+
 TEST(CliExpand, MissingDescriptionIsNamedAsWritten) {
   TempDir dir;
   CommandResult r = expand({"generate_synth_dispatch_host_fn_tests", "--manifest-dir",
