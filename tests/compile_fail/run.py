@@ -28,7 +28,8 @@ the engine's error for each and nothing else.
 Then the rebuild check: a small package whose expansion reads a description
 is built, the description is edited, and the next `cargo build` must compile
 the package again and show the new content (and a build with no edit must
-not recompile it).
+not recompile it); the package's library artefacts must hold no copy of the
+description.
 """
 
 import argparse
@@ -178,16 +179,26 @@ fn main() {
 """
 
 
+# A member the loader skips: it is in the description but in no expansion, so
+# finding it in the package's artefacts means they copied the file.
+COPY_MARKER = "hostgen tracking copies no description bytes"
+
+
 def description(*modules):
-    return json.dumps({"modules": [{"name": m, "export": m[0], "functions": []} for m in modules]})
+    return json.dumps({"modules": [{"name": m, "export": m[0], "functions": []} for m in modules],
+                       "note": COPY_MARKER})
 
 
 def check_rebuild(target_dir, cargo_args):
     """Editing the description after a build makes the next build re-expand."""
     problems = []
+    started = time.time() - 1
     with tempfile.TemporaryDirectory(prefix="hostgen-rebuild-") as tmp:
         pkg = Path(tmp)
         (pkg / "src").mkdir()
+        # A library too, whose metadata would hold what the tracking copies.
+        (pkg / "src" / "lib.rs").write_text(
+            'hostgen::generate_call_macro_with_all_host_functions!("env.json");\n')
         (pkg / "Cargo.toml").write_text(
             '[package]\nname = "rebuild-probe"\nversion = "0.0.0"\nedition = "2021"\n'
             f'publish = false\n\n[dependencies]\nhostgen = {{ path = {json.dumps(str(CRATE))} }}\n'
@@ -231,6 +242,10 @@ def check_rebuild(target_dir, cargo_args):
             got = got[:2]
             if got != want:
                 problems.append(f"{name}: (recompiled, output) = {got}, expected {want}")
+        # This run's library metadata and archives (older runs' linger beside them).
+        for artefact in (target_dir / "debug").glob("**/librebuild_probe*.r*"):
+            if artefact.stat().st_mtime >= started and COPY_MARKER.encode() in artefact.read_bytes():
+                problems.append(f"{artefact.name} holds a copy of the description")
     return problems
 
 

@@ -102,9 +102,13 @@ fn call_engine(macro_id: u32, options: u32, input: &[u8]) -> Vec<u8> {
     }
 }
 
-/// `const _: &[u8] = ::core::include_bytes!("<path>");` makes the compiler
-/// record the description as an input of the invoking package, so that
-/// editing it rebuilds the package. The unnamed constant is never used.
+/// `include_bytes!("<path>")` makes the compiler record the description as
+/// an input of the invoking package, so that editing it rebuilds the
+/// package. It sits in a function that nothing calls, inside an unnamed
+/// constant of type `()`: the compiler reads the file once while it expands,
+/// but neither the constant's value nor any code it emits holds the bytes,
+/// so the crate's metadata and objects carry no copy of the description (a
+/// constant holding the bytes, or their length, stores one or two).
 fn track_file(path: &str) -> TokenStream {
     let path = Path::new(path);
     let absolute = if path.is_absolute() {
@@ -121,7 +125,7 @@ fn track_file(path: &str) -> TokenStream {
         return TokenStream::new();
     };
     let text = format!(
-        "const _: &[::core::primitive::u8] = ::core::include_bytes!({});",
+        "const _: () = {{ fn _track() {{ let _ = ::core::include_bytes!({}); }} }};",
         Literal::string(absolute)
     );
     text.parse().expect("the tracking item is valid Rust")
