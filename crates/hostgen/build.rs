@@ -30,6 +30,7 @@ mod toolchain;
 use std::env;
 use std::fs;
 use std::path::{Path, PathBuf};
+use std::process::Command;
 use std::sync::Mutex;
 use std::time::SystemTime;
 
@@ -154,8 +155,34 @@ fn main() {
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static={ARCHIVE}");
     if let Some(stdlib) = toolchain.cxx_stdlib() {
-        println!("cargo:rustc-link-lib=dylib={stdlib}");
+        link_cxx_runtime(&toolchain, &stdlib);
     }
+}
+
+/// Links the C++ runtime. GNU's libstdc++ goes in statically when the
+/// compiler has its archive: the compiler process then loads no
+/// libstdc++.so (and runs none of its start-up code) for the plug-in, which
+/// is most of the plug-in's load time. Any other runtime, and libstdc++
+/// without its archive, is linked as a shared library.
+fn link_cxx_runtime(toolchain: &Toolchain, stdlib: &str) {
+    if stdlib == "stdc++" {
+        let printed = Command::new(toolchain.program_name())
+            .args(toolchain.flags())
+            .arg("-print-file-name=libstdc++.a")
+            .output();
+        if let Ok(out) = printed {
+            let path = PathBuf::from(String::from_utf8_lossy(&out.stdout).trim());
+            // Without the archive the compiler prints the bare name back.
+            if out.status.success() && path.is_absolute() && path.is_file() {
+                if let Some(dir) = path.parent() {
+                    println!("cargo:rustc-link-search=native={}", dir.display());
+                    println!("cargo:rustc-link-lib=static:-bundle={stdlib}");
+                    return;
+                }
+            }
+        }
+    }
+    println!("cargo:rustc-link-lib=dylib={stdlib}");
 }
 
 /// Prints `message` once and ends the build script.
