@@ -3,11 +3,12 @@
 #   1. the engine and CLI with GCC, and the GoogleTest suite (ctest);
 #   2. the same with clang (both compilers must build it with -Werror);
 #   3. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   4. the Rust plug-in, the fixture crate's tests and the compile-failure
+#   4. the suite built with clang and libc++ (GoogleTest from its sources);
+#   5. the Rust plug-in, the fixture crate's tests and the compile-failure
 #      cases (tests/run_rust_tests.sh);
-#   5. the crate as a package: build conventions, packaging, schema, the
+#   6. the crate as a package: build conventions, packaging, schema, the
 #      README's walk-through (tests/crate/run.sh);
-#   6. a short run of every fuzz target (HOSTGEN_FUZZ_SECONDS each, default
+#   7. a short run of every fuzz target (HOSTGEN_FUZZ_SECONDS each, default
 #      10; 0 skips them).
 # Installs missing tools first (tools/install_deps.sh).
 set -euo pipefail
@@ -43,6 +44,7 @@ build_and_test() {
 stage "gcc build and tests" build_and_test default
 stage "clang build and tests" build_and_test clang
 stage "sanitizer build and tests" build_and_test sanitize
+stage "libc++ build and tests" build_and_test libcxx
 stage "rust plug-in and fixture" "$root/tests/run_rust_tests.sh"
 stage "crate as a package" "$root/tests/crate/run.sh"
 if [[ "$fuzz_seconds" != 0 && -f "$root/fuzz/CMakeLists.txt" ]]; then

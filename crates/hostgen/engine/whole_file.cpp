@@ -11,6 +11,8 @@ namespace hostgen {
 namespace {
 
 constexpr std::size_t kFirstChunk = 64 * 1024;
+// 4 EiB: more than any address space in use maps.
+constexpr std::uint64_t kBeyondMemory = std::uint64_t{1} << 62;
 
 WholeFile failed(WholeFile::Status status, std::string error) {
   WholeFile out;
@@ -54,9 +56,12 @@ WholeFile read_whole_file(const std::string& path, bool (*worth_reading_on)(std:
   WholeFile out;
   std::string& content = out.content;
   // One byte beyond the size, so that the read that finds the end needs no
-  // growth. A size no string can hold is refused before anything is read.
+  // growth. A size no memory can hold is refused before anything is read;
+  // the bound is the same with every standard library.
   std::uint64_t size = file.size();
-  if (size >= content.max_size()) return failed(Status::OpenFailed, "out of memory");
+  if (size >= kBeyondMemory || size >= content.max_size()) {
+    return failed(Status::OpenFailed, "out of memory");
+  }
   std::size_t whole = static_cast<std::size_t>(size) + 1;
   try {
     content.resize(whole < kFirstChunk ? whole : kFirstChunk);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <locale>
+#include <sstream>
 #include <system_error>
 
 #include "tokens/ident.h"
@@ -120,6 +122,22 @@ std::string rust_float(double f) {
     out.append(digits, static_cast<std::size_t>(point));
   }
   return out;
+}
+
+// Reads a JSON number's text (already checked to be one) as a double;
+// false when it is out of the double's range. libc++ before 17 has no
+// floating-point std::from_chars; the classic locale keeps the stream's
+// reading independent of the process's locale.
+bool parse_double(std::string_view text, double& out) {
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+  std::istringstream in{std::string(text)};
+  in.imbue(std::locale::classic());
+  in >> out;
+  return !in.fail();
+#else
+  return std::from_chars(text.data(), text.data() + text.size(), out).ec !=
+         std::errc::result_out_of_range;
+#endif
 }
 
 }  // namespace
@@ -694,8 +712,7 @@ Number Reader::number_value(std::size_t start) {
     }
   }
   n.type = Number::Type::Float;
-  auto r = std::from_chars(text.data(), text.data() + text.size(), n.f);
-  if (r.ec == std::errc::result_out_of_range) {
+  if (!parse_double(text, n.f)) {
     if (!is_underflow(text)) fail(Code::NumberOutOfRange, pos_);
     n.f = negative ? -0.0 : 0.0;
   }
