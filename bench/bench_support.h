@@ -32,13 +32,13 @@ inline std::string read_file(const std::string& path) {
 
 // Functions in a description, counted by the engine's own loader.
 inline std::size_t count_functions(const std::string& json) {
-  ParseOutcome parsed = parse_description(json);
-  if (!parsed.root) {
-    std::fprintf(stderr, "not a description: %s\n", parsed.error.c_str());
+  auto parsed = parse_description(json);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "not a description: %s\n", parsed.error().message().c_str());
     std::exit(2);
   }
   std::size_t n = 0;
-  for (const Module& m : parsed.root->modules) n += m.functions.size();
+  for (const Module& m : parsed.value().modules) n += m.functions.size();
   return n;
 }
 

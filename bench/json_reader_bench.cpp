@@ -63,8 +63,8 @@ std::string synthetic_description(int functions) {
 // The description mapping: records filled, strings copied.
 void BM_ParseDescription(benchmark::State& state, const std::string* text) {
   for (auto _ : state) {
-    hostgen::ParseOutcome o = hostgen::parse_description(*text);
-    if (!o.root) state.SkipWithError(o.error.c_str());
+    auto o = hostgen::parse_description(*text);
+    if (!o.ok()) state.SkipWithError(o.error().message().c_str());
     benchmark::DoNotOptimize(o);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

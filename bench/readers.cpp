@@ -65,9 +65,9 @@ void set_counters(benchmark::State& state, const Document& doc) {
 
 void hostgen_reader(benchmark::State& state, const Document* doc) {
   for (auto _ : state) {
-    hostgen::ParseOutcome parsed = hostgen::parse_description(doc->text);
-    if (!parsed.root) {
-      state.SkipWithError(parsed.error.c_str());
+    auto parsed = hostgen::parse_description(doc->text);
+    if (!parsed.ok()) {
+      state.SkipWithError(parsed.error().message().c_str());
       return;
     }
     benchmark::DoNotOptimize(parsed);

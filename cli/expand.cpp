@@ -11,7 +11,6 @@
 #include "output.h"
 #include "reporter.h"
 #include "tokens/lexer.h"
-#include "tokens/literal.h"
 #include "tokens/printer.h"
 
 namespace hostgen::cli {
@@ -43,36 +42,6 @@ constexpr const char* kExpandUsage =
     "memory ran out.\n";
 
 constexpr const char* kInput = "<input>";
-
-struct CompileErrorSite {
-  std::string message;
-  Span span;
-};
-
-// Finds the `::core::compile_error!{"..."}` invocations of an expansion. The
-// engine puts them only at the top level (in place of a generator's output),
-// so nested groups are not searched.
-void find_compile_errors(const TokenStream& s, std::vector<CompileErrorSite>& out) {
-  const auto is_p = [&](std::size_t i, char c) {
-    return i < s.size() && s[i].is_punct() && s[i].punct().ch() == c;
-  };
-  const auto is_id = [&](std::size_t i, const char* w) {
-    return i < s.size() && s[i].is_ident() && s[i].ident().text() == w;
-  };
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (is_p(i, ':') && is_p(i + 1, ':') && is_id(i + 2, "core") && is_p(i + 3, ':') &&
-        is_p(i + 4, ':') && is_id(i + 5, "compile_error") && is_p(i + 6, '!') && i + 7 < s.size() &&
-        s[i + 7].is_group()) {
-      const TokenStream& body = s[i + 7].group().stream();
-      if (body.size() == 1 && body[0].is_literal()) {
-        auto msg = string_value(body[0].literal().text());
-        out.push_back({msg.value_or(body[0].literal().text()), body[0].span()});
-        i += 7;
-        continue;
-      }
-    }
-  }
-}
 
 // A diagnostic at a byte offset of the macro input (the call site, span 0,
 // is its start).
@@ -163,8 +132,7 @@ int run_expand(const std::vector<std::string>& args) {
     return out_of_memory(reporter, "printing the expansion");
   }
 
-  std::vector<CompileErrorSite> errors;
-  find_compile_errors(output, errors);
+  std::vector<GeneratorError> errors = find_compile_errors(output);
   for (const auto& e : errors) {
     std::size_t offset = e.span.id == 0 ? 0 : e.span.id - 1;
     reporter.report(at_input("compile-error", e.message, input, offset), input);

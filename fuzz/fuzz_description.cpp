@@ -182,22 +182,25 @@ void check_positions(std::string_view text, const Root& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  ParseOutcome first = parse_description(text);
-  if (!first.root) {
-    fuzz::check(has_position_suffix(first.error), "rejection without a positioned message",
-                first.error);
+  auto first = parse_description(text);
+  if (!first) {
+    const json::Error& e = first.error();
+    fuzz::check(has_position_suffix(e.message()), "rejection without a positioned message",
+                e.message());
+    fuzz::check(e.message() == std::string(e.text()) + " at line " + std::to_string(e.line()) +
+                                   " column " + std::to_string(e.column()),
+                "message not rendered from the error's fields", e.message());
     return 0;
   }
-  fuzz::check(first.error.empty(), "accepted document with an error message", first.error);
-  check_positions(text, *first.root);
+  check_positions(text, first.value());
   for (bool arrays : {false, true}) {
-    std::string written = write_root(*first.root, arrays);
-    ParseOutcome again = parse_description(written);
-    fuzz::check(again.root.has_value(), "rewritten document rejected",
-                again.error + "\nwritten:\n" + written);
-    fuzz::check(same_records(*first.root, *again.root), "rewritten document reads differently",
+    std::string written = write_root(first.value(), arrays);
+    auto again = parse_description(written);
+    fuzz::check(again.ok(), "rewritten document rejected",
+                (again ? std::string() : again.error().message()) + "\nwritten:\n" + written);
+    fuzz::check(same_records(first.value(), again.value()), "rewritten document reads differently",
                 written);
-    check_positions(written, *again.root);
+    check_positions(written, again.value());
   }
   return 0;
 }

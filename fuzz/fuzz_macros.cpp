@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path;
     ~FileScope() { ::unlink(path.c_str()); }
   } remove_after{path};
-  bool readable = parse_description(std::string_view(reinterpret_cast<const char*>(data), size))
-                      .root.has_value();
+  bool readable =
+      parse_description(std::string_view(reinterpret_cast<const char*>(data), size)).ok();
 
   TokenStream input;
   input.push(Literal::string(path, Span{3}));
@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The fixed families repeat on every input: print each new tree once.
     static fuzz::PrintBackCache printed;
     printed.check(out);
-    std::vector<fuzz::CompileError> errors;
-    fuzz::find_compile_errors(out, errors);
+    std::vector<GeneratorError> errors = find_compile_errors(out);
     for (const auto& e : errors) {
       fuzz::check(!e.message.empty(), "compile error without a message", macro_name(macro));
     }

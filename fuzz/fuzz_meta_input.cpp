@@ -53,16 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::uint32_t id : spans) at_input = at_input || e.span.id == id;
       fuzz::check(at_input, "parse error at a span the input does not have", text);
       TokenStream rendered = e.to_compile_error();
-      std::vector<fuzz::CompileError> found;
-      fuzz::find_compile_errors(rendered, found);
+      std::vector<GeneratorError> found = find_compile_errors(rendered);
       fuzz::check(found.size() == 1 && found[0].message == e.message,
                   "error does not render as its compile error", text);
       fuzz::check_prints_back(rendered);
     }
     // The macro entry point must agree with the parser.
     TokenStream expanded = expand(MacroId::generate_env_meta_consts, input).output;
-    std::vector<fuzz::CompileError> errors;
-    fuzz::find_compile_errors(expanded, errors);
+    std::vector<GeneratorError> errors = find_compile_errors(expanded);
     fuzz::check(errors.empty() == parsed.ok(), "macro and parser disagree", text);
   } catch (const Panic& p) {
     fuzz::check(std::strlen(p.what()) > 0, "panic without a message", text);

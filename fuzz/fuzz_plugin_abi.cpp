@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "error.h"
 #include "fuzz_support.h"
 #include "macros.h"
 #include "plugin_abi.h"
@@ -106,8 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(macro_id < kMacroCount, "unknown macro id expanded");
   static fuzz::PrintBackCache printed;
   printed.check(outcome->output);
-  std::vector<fuzz::CompileError> errors;
-  fuzz::find_compile_errors(outcome->output, errors);
+  std::vector<GeneratorError> errors = find_compile_errors(outcome->output);
   for (const auto& e : errors) fuzz::check(!e.message.empty(), "compile error without a message");
   return 0;
 }

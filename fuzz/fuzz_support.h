@@ -116,34 +116,4 @@ class PrintBackCache {
   std::unordered_set<std::uint64_t> seen_;
 };
 
-// A `::core::compile_error!{"message"}` invocation found in an expansion.
-struct CompileError {
-  std::string message;
-  Span span;
-};
-
-// Finds compile-error invocations at any depth. A `compile_error` whose
-// argument is not one string literal is reported with an empty message so
-// that the caller's check fails on it.
-inline void find_compile_errors(const TokenStream& s, std::vector<CompileError>& out) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const TokenTree& t = s[i];
-    if (t.is_group()) {
-      find_compile_errors(t.group().stream(), out);
-      continue;
-    }
-    if (!t.is_ident() || t.ident().text() != "compile_error") continue;
-    if (i + 2 >= s.size() || !s[i + 1].is_punct() || s[i + 1].punct().ch() != '!' ||
-        !s[i + 2].is_group()) {
-      continue;
-    }
-    const TokenStream& arg = s[i + 2].group().stream();
-    CompileError e{{}, t.span()};
-    if (arg.size() == 1 && arg[0].is_literal()) {
-      if (auto v = string_value(arg[0].literal().text())) e.message = std::move(*v);
-    }
-    out.push_back(std::move(e));
-  }
-}
-
 }  // namespace hostgen::fuzz

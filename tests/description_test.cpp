@@ -33,9 +33,8 @@ std::string load_message(const std::string& path) {
 
 // The mapping's error for an in-memory document, or "" when it maps.
 std::string parse_message(std::string_view json) {
-  ParseOutcome o = parse_description(json);
-  EXPECT_EQ(o.root.has_value(), o.error.empty());
-  return o.error;
+  auto o = parse_description(json);
+  return o ? std::string() : o.error().message();
 }
 
 TEST(Description, LoadsEveryFieldInBothForms) {
@@ -130,9 +129,9 @@ TEST(Description, RecordsKnowWhereTheirValuesStart) {
       "     \"args\": [{\"name\": \"a\", \"type\": \"U32Val\"}, [\"b\", \"Val\"]],\n"
       "     \"return\": \"Void\", \"min_supported_protocol\": 20},\n"
       "    [\"0\", \"g\", [], \"Val\", \"docs\", null, 22]]}]}";
-  ParseOutcome parsed = parse_description(text);
-  ASSERT_TRUE(parsed.root) << parsed.error;
-  const Module& m = parsed.root->modules.at(0);
+  auto parsed = parse_description(text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  const Module& m = parsed.value().modules.at(0);
   const Function& f = m.functions.at(0);
   const Function& g = m.functions.at(1);
   struct Case {
@@ -183,8 +182,8 @@ TEST(Description, SkippedMemberLogSeesUnknownMembers) {
   SkippedMemberLog outer;
   {
     SkippedMemberLog inner;
-    ParseOutcome parsed = parse_description(text);
-    ASSERT_TRUE(parsed.root) << parsed.error;
+    auto parsed = parse_description(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message();
     ASSERT_EQ(inner.members().size(), 2u);
     const SkippedMember& comment = inner.members()[0];
     EXPECT_EQ(comment.record, "Root");
@@ -198,9 +197,9 @@ TEST(Description, SkippedMemberLogSeesUnknownMembers) {
     EXPECT_EQ(inner.members()[1].at.column, 2u);
   }
   EXPECT_TRUE(outer.members().empty());
-  ParseOutcome again = parse_description(
+  auto again = parse_description(
       "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [], \"fns\": 1}]}");
-  ASSERT_TRUE(again.root) << again.error;
+  ASSERT_TRUE(again.ok()) << again.error().message();
   ASSERT_EQ(outer.members().size(), 1u);
   EXPECT_EQ(outer.members()[0].record, "Module");
   EXPECT_EQ(outer.members()[0].known_keys,

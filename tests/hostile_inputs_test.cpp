@@ -50,26 +50,9 @@ TokenStream path_input(const std::string& path) {
 }
 
 // The compile errors anywhere in an expansion, as (message, span).
-struct FoundError {
-  std::string message;
-  Span span;
-};
-void collect_errors(const TokenStream& s, std::vector<FoundError>& out) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i].is_group()) collect_errors(s[i].group().stream(), out);
-    if (s[i].is_ident() && s[i].ident().text() == "compile_error" && i + 2 < s.size() &&
-        s[i + 2].is_group()) {
-      const TokenStream& arg = s[i + 2].group().stream();
-      ASSERT_EQ(arg.size(), 1u);
-      out.push_back(
-          {string_value(arg[0].literal().text()).value_or("<not a string>"), arg[0].span()});
-    }
-  }
-}
+using FoundError = GeneratorError;
 std::vector<FoundError> errors_of(const TokenStream& s) {
-  std::vector<FoundError> out;
-  collect_errors(s, out);
-  return out;
+  return find_compile_errors(s);
 }
 
 // Counts the identifiers equal to `text` at any depth.

@@ -61,9 +61,9 @@ TEST(JsonReaderFastPaths, WhiteSpaceRunsAndPositions) {
               "\"name\": \"f\", \"args\": [], \"return\": \"Val\"" + whitespace(shape, n) + "}";
     }
     text += whitespace(shape, 9) + "]}]}" + whitespace(shape, 17);
-    ParseOutcome parsed = parse_description(text);
-    ASSERT_TRUE(parsed.root) << "shape " << shape << ": " << parsed.error;
-    const std::vector<Function>& fns = parsed.root->modules.at(0).functions;
+    auto parsed = parse_description(text);
+    ASSERT_TRUE(parsed.ok()) << "shape " << shape << ": " << parsed.error().message();
+    const std::vector<Function>& fns = parsed.value().modules.at(0).functions;
     ASSERT_EQ(fns.size(), starts.size());
     for (std::size_t i = 0; i < fns.size(); ++i) {
       auto [line, column] = naive_position(text, starts[i]);

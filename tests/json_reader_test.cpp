@@ -26,6 +26,48 @@ std::string check(std::string_view text) {
   }
 }
 
+// A failure keeps what went wrong and where as fields; the message is made
+// from them.
+TEST(JsonReader, ErrorsKeepCodeLineAndColumn) {
+  struct Case {
+    std::string_view text;
+    Code code;
+    std::string_view what;
+    std::size_t line, column;
+  };
+  const Case cases[] = {
+      {"[1,\n 2,]", Code::TrailingComma, "trailing comma", 2, 4},
+      {"{\"a\" 1}", Code::ExpectedColon, "expected `:`", 1, 6},
+      {"", Code::EofWhileParsingValue, "EOF while parsing a value", 1, 0},
+  };
+  for (const Case& c : cases) {
+    try {
+      Reader r(c.text);
+      r.skip_value();
+      r.finish();
+      ADD_FAILURE() << c.text << ": accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), c.code) << c.text;
+      EXPECT_EQ(e.text(), c.what) << c.text;
+      EXPECT_EQ(e.line(), c.line) << c.text;
+      EXPECT_EQ(e.column(), c.column) << c.text;
+      EXPECT_EQ(e.message(), std::string(c.what) + " at line " + std::to_string(c.line) +
+                                 " column " + std::to_string(c.column));
+    }
+  }
+  // A message made by the caller (a type or field error) is carried as text.
+  try {
+    Reader r("  5");
+    std::string s;
+    r.read_string(s);
+    ADD_FAILURE() << "a number read as a string";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), Code::Message);
+    EXPECT_EQ(e.text(), "invalid type: integer `5`, expected a string");
+    EXPECT_EQ(e.message(), "invalid type: integer `5`, expected a string at line 1 column 3");
+  }
+}
+
 TEST(JsonReader, AcceptsValidDocuments) {
   const std::vector<std::string> valid = {
       // Scalars at the top level.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "error.h"
+#include "macro_input.h"
 #include "test_support.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
@@ -16,6 +17,7 @@
 namespace hostgen {
 namespace {
 
+using testing_support::lex_ok;
 using testing_support::tokens_match;
 
 TokenStream lex_spanned(std::string_view text) {
@@ -70,16 +72,80 @@ TEST(PathLiteral, LooksThroughNoneDelimitedGroups) {
   EXPECT_EQ(r.value().span.id, 9u);
 }
 
-// Counts the compile-error invocations at the top level of an expansion and
-// gives their messages.
+// The cursor reads None-delimited groups as if their tokens stood inline,
+// empty ones included, and keeps other groups whole.
+TEST(InputCursor, LooksThroughNoneGroupsAtAnyPlace) {
+  auto none = [](TokenStream inner) {
+    TokenStream s;
+    s.push(Group(Delimiter::None, std::move(inner)));
+    return s;
+  };
+  TokenStream input = none(none({}));  // empty groups before anything
+  TokenStream middle = lex_ok("a :");
+  middle.append(none(lex_ok("7u32")));
+  input.append(none(std::move(middle)));
+  input.append(none({}));
+  input.append(lex_ok("\"s\" (x)"));
+  InputCursor c(input);
+  ASSERT_TRUE(c.ident());
+  ASSERT_TRUE(c.punct(':'));
+  Result<std::uint64_t> n = c.integer();
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n.value(), 7u);
+  Result<PathLiteral> s = c.string_literal();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s.value().value, "s");
+  ASSERT_NE(c.peek(), nullptr);
+  EXPECT_TRUE(c.peek()->is_group());
+  EXPECT_FALSE(c.finish());
+  c.bump();
+  EXPECT_EQ(c.peek(), nullptr);
+  EXPECT_TRUE(c.finish());
+  // At the end, each read gives its own message at the call site.
+  EXPECT_EQ(c.ident().error(),
+            (GeneratorError{"unexpected end of input, expected identifier", Span::call_site()}));
+  EXPECT_EQ(
+      c.integer().error(),
+      (GeneratorError{"unexpected end of input, expected integer literal", Span::call_site()}));
+  EXPECT_EQ(
+      c.string_literal().error(),
+      (GeneratorError{"unexpected end of input, expected string literal", Span::call_site()}));
+  EXPECT_EQ(c.punct(',').error(), (GeneratorError{"expected `,`", Span::call_site()}));
+}
+
+// The messages of an expansion's compile errors.
 std::vector<std::string> compile_errors(const TokenStream& s) {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i + 7 < s.size(); ++i) {
-    if (s[i + 5].is_ident() && s[i + 5].ident().text() == "compile_error" && s[i + 7].is_group()) {
-      out.push_back(*string_value(s[i + 7].group().stream()[0].literal().text()));
-    }
-  }
+  for (GeneratorError& e : find_compile_errors(s)) out.push_back(std::move(e.message));
   return out;
+}
+
+TEST(CompileErrors, FindingThemUndoesTheirRendering) {
+  const GeneratorError a{"quote \" and \\ backslash", Span{3}};
+  const GeneratorError b{"second", Span::call_site()};
+  // At the top level, between items, and nested in a group.
+  TokenStream nested = b.to_compile_error();
+  TokenStream expansion = a.to_compile_error();
+  expansion.append(lex_ok("fn f() {}"));
+  expansion.push(Group(Delimiter::Brace, std::move(nested)));
+  EXPECT_EQ(find_compile_errors(expansion), (std::vector<GeneratorError>{a, b}));
+
+  struct Case {
+    const char* why;
+    const char* text;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"no invocation", "fn compile_error() {} compile_error; compile_error!", {}},
+      {"without the ::core:: path", R"(compile_error!{"m"})", {"m"}},
+      {"a raw string argument", R"(compile_error!(r"m"))", {"m"}},
+      {"an argument that is no string: found, with no message", "compile_error!{1}", {""}},
+      {"two arguments", R"(compile_error!{"a", "b"})", {""}},
+      {"a raw identifier is not the macro", R"(r#compile_error!{"m"})", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compile_errors(lex_ok(c.text)), c.messages) << c.why;
+  }
 }
 
 TEST(Macros, ParseErrorStopsBeforeAnyGenerator) {
@@ -144,9 +210,10 @@ TEST(Macros, EachFileDrivenMacroReadsItsDescriptionOnce) {
     // file per invocation. (LeakSanitizer cannot run under a tracer.)
     const std::string log = (dir.path() / "strace.log").string();
     testing_support::ShellResult run = testing_support::run_shell(
-        "ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=open,openat -o " + testing_support::shell_quote(log) + " " +
-        HOSTGEN_CLI_PATH + " expand " + std::string(macro_name(id)) + " " +
-        testing_support::shell_quote("\"" + path + "\"") + " >/dev/null");
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=open,openat -o " +
+        testing_support::shell_quote(log) + " " + HOSTGEN_CLI_PATH + " expand " +
+        std::string(macro_name(id)) + " " + testing_support::shell_quote("\"" + path + "\"") +
+        " >/dev/null");
     ASSERT_EQ(run.status, 0) << run.output;
     std::istringstream lines(testing_support::read_file(log));
     std::size_t opens = 0;

@@ -127,12 +127,16 @@ TEST(MetaInputParse, ParseErrors) {
   };
   const Case cases[] = {
       {"", "unexpected end of input, expected identifier", ""},
-      // The trailing comma is required.
-      {"ledger_protocol_version: 21, pre_release_version: 0",
-       "unexpected end of input, expected `,`", ""},
+      // The trailing comma is required. At the end of the input a missing
+      // punctuation is "expected `P`"; only a missing identifier or literal
+      // gets the "unexpected end of input" prefix.
+      {"ledger_protocol_version: 21, pre_release_version: 0", "expected `,`", ""},
+      {"ledger_protocol_version: 21", "expected `,`", ""},
       {"ledger_protocol_version: 21, pre_release_version:",
        "unexpected end of input, expected integer literal", ""},
-      {"ledger_protocol_version", "unexpected end of input, expected `:`", ""},
+      {"ledger_protocol_version: 21, pre_release_version", "expected `:`", ""},
+      {"ledger_protocol_version: 21,", "unexpected end of input, expected identifier", ""},
+      {"ledger_protocol_version", "expected `:`", ""},
       {"ledger_protocol_version = 21,", "expected `:`", "="},
       {"ledger_protocol_version: 21; pre_release_version: 0,", "expected `,`", ";"},
       {"ledger_protocol_version: 21, 0,", "expected identifier", "0"},

@@ -90,12 +90,12 @@ inline PathLiteral literal_for(const std::string& path, Span span = Span{7}) {
 // Records of description JSON held in memory, failing the test when it
 // does not parse.
 inline Root parse_ok(std::string_view json) {
-  ParseOutcome r = parse_description(json);
-  if (!r.root) {
-    ADD_FAILURE() << "description does not parse: " << r.error;
+  auto r = parse_description(json);
+  if (!r.ok()) {
+    ADD_FAILURE() << "description does not parse: " << r.error().message();
     return {};
   }
-  return std::move(*r.root);
+  return std::move(r).value();
 }
 
 // A file-driven generator as the macro table calls it.

@@ -109,7 +109,7 @@ TEST(WholeFile, StopsEarlyOnAnInvalidStart) {
     EXPECT_EQ(f.status, c.stops ? Status::StoppedEarly : Status::Read) << c.why;
     EXPECT_EQ(f.content.size(), c.stops ? 64u * 1024 : content.size()) << c.why;
     EXPECT_EQ(load_message(path),
-              "error parsing file '" + path + "': " + parse_description(content).error)
+              "error parsing file '" + path + "': " + parse_description(content).error().message())
         << c.why;
   }
   // A bad byte at the end of a short file is judged on the whole of it.

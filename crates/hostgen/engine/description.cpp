@@ -228,8 +228,7 @@ constexpr Shape<Root, 1> kRootShape{
 
 }  // namespace
 
-ParseOutcome parse_description(std::string_view json) {
-  ParseOutcome outcome;
+Result<Root, json::Error> parse_description(std::string_view json) {
   // Installs this document's scratch lists, and restores the outer ones on
   // every way out (an allocation failure included).
   struct ScratchScope {
@@ -242,11 +241,10 @@ ParseOutcome parse_description(std::string_view json) {
     Root root;
     read_record(r, kRootShape, root);
     r.finish();
-    outcome.root = std::move(root);
-  } catch (const json::Error& e) {
-    outcome.error = e.message();
+    return root;
+  } catch (json::Error& e) {
+    return std::move(e);
   }
-  return outcome;
 }
 
 LoadedDescription load_env_file(const PathLiteral& literal) {
@@ -271,9 +269,9 @@ LoadedDescription load_env_file(const PathLiteral& literal) {
     case WholeFile::Status::StoppedEarly:
       break;  // its first bytes are invalid, and so is the whole file
   }
-  ParseOutcome parsed = parse_description(file.content);
-  if (!parsed.root) return fail("parsing", parsed.error);
-  loaded.root = std::move(*parsed.root);
+  Result<Root, json::Error> parsed = parse_description(file.content);
+  if (!parsed) return fail("parsing", parsed.error().message());
+  loaded.root = std::move(parsed).value();
   return loaded;
 }
 

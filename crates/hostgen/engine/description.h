@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "error.h"
+#include "json/reader.h"
 
 namespace hostgen {
 
@@ -102,12 +103,8 @@ class SkippedMemberLog {
 };
 
 // Maps a whole JSON document held in memory to a Root; the error is the
-// reader's message (ending " at line L column C" where it has a place).
+// reader's (its message ends " at line L column C").
 // load_env_file is this plus opening and reading the file.
-struct ParseOutcome {
-  std::optional<Root> root;
-  std::string error;
-};
-ParseOutcome parse_description(std::string_view json);
+Result<Root, json::Error> parse_description(std::string_view json);
 
 }  // namespace hostgen

@@ -7,8 +7,8 @@
 
 #include "description.h"
 #include "generators.h"
+#include "macro_input.h"
 #include "meta_consts.h"
-#include "tokens/literal.h"
 
 namespace hostgen {
 namespace {
@@ -116,19 +116,12 @@ std::optional<MacroId> macro_by_id(std::uint32_t id) {
   return static_cast<MacroId>(id);
 }
 
-Result<PathLiteral> parse_path_literal(const TokenStream& raw_input) {
-  TokenStream input = look_through_none_groups(raw_input);
-  if (input.empty()) {
-    return GeneratorError{"unexpected end of input, expected string literal", Span::call_site()};
-  }
-  const TokenTree& first = input[0];
-  std::optional<std::string> value;
-  if (first.is_literal() && literal_kind(first.literal().text()) == LiteralKind::String) {
-    value = string_value(first.literal().text());
-  }
-  if (!value) return GeneratorError{"expected string literal", first.span()};
-  if (input.size() > 1) return GeneratorError{"unexpected token", input[1].span()};
-  return PathLiteral{std::move(*value), first.span()};
+Result<PathLiteral> parse_path_literal(const TokenStream& input) {
+  InputCursor c(input);
+  Result<PathLiteral> literal = c.string_literal();
+  if (!literal) return literal;
+  if (Result<void> end = c.finish(); !end) return std::move(end).error();
+  return literal;
 }
 
 std::vector<std::string> expand_into(MacroId id, const TokenStream& input, ItemSink& out) {

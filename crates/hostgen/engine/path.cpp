@@ -45,14 +45,6 @@ std::string os_string_debug(std::string_view bytes) {
   return out;
 }
 
-bool is_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (decode_utf8(bytes, i) < 0) return false;
-  }
-  return true;
-}
-
 bool is_separator(char c, PathStyle style) {
   return c == '/' || (style == PathStyle::Windows && c == '\\');
 }
@@ -165,7 +157,7 @@ std::string abs_from_rel_to_manifest(std::string_view path) {
   if (!value) {
     throw Panic(std::string(kUnsetPrefix) + "environment variable not found");
   }
-  if (!is_utf8(*value)) {
+  if (!is_valid_utf8(*value)) {
     throw Panic(std::string(kUnsetPrefix) +
                 "environment variable was not valid unicode: " + os_string_debug(*value));
   }

@@ -15,3 +15,13 @@ mod token_after_trailing_comma {
     hostgen::generate_env_meta_consts!(ledger_protocol_version: 21, pre_release_version: 0, extra);
 //                                                                                          ^ error: unexpected token
 }
+
+mod without_the_trailing_comma {
+    hostgen::generate_env_meta_consts!(ledger_protocol_version: 21, pre_release_version: 0);
+//  ^ error: expected `,`
+}
+
+mod ends_after_a_comma {
+    hostgen::generate_env_meta_consts!(ledger_protocol_version: 21,);
+//  ^ error: unexpected end of input, expected identifier
+}

@@ -188,6 +188,8 @@ std::string_view message_of(Code code) {
       return "trailing characters";
     case Code::RecursionLimitExceeded:
       return "recursion limit exceeded";
+    case Code::Message:
+      break;
   }
   return "invalid JSON";
 }
@@ -202,6 +204,29 @@ std::string describe(const Number& n) {
       break;
   }
   return "floating point `" + rust_float(n.f) + "`";
+}
+
+namespace {
+
+std::string rendered(std::string_view text, Position at) {
+  std::string out(text);
+  out += " at line ";
+  out += std::to_string(at.line);
+  out += " column ";
+  out += std::to_string(at.column);
+  return out;
+}
+
+}  // namespace
+
+Error::Error(Code code, Position at)
+    : code_(code), at_(at), message_(rendered(message_of(code), at)) {}
+
+Error::Error(std::string text, Position at)
+    : code_(Code::Message), text_(std::move(text)), at_(at), message_(rendered(text_, at)) {}
+
+std::string_view Error::text() const {
+  return code_ == Code::Message ? std::string_view(text_) : message_of(code_);
 }
 
 Reader::Reader(std::string_view text) : data_(text.data()), size_(text.size()) {}
@@ -240,23 +265,11 @@ Position Reader::char_position(std::size_t offset) {
 }
 
 void Reader::fail(std::string_view message) const {
-  Position p = position_at(pos_);
-  std::string text(message);
-  text += " at line ";
-  text += std::to_string(p.line);
-  text += " column ";
-  text += std::to_string(p.column);
-  throw Error(std::move(text));
+  throw Error(std::string(message), position_at(pos_));
 }
 
 void Reader::fail(Code code, std::size_t offset) const {
-  Position p = position_at(offset);
-  std::string text(message_of(code));
-  text += " at line ";
-  text += std::to_string(p.line);
-  text += " column ";
-  text += std::to_string(p.column);
-  throw Error(std::move(text));
+  throw Error(code, position_at(offset));
 }
 
 // A byte at `at` that does not fit where it stands. A byte-order mark at the

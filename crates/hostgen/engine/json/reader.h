@@ -7,8 +7,9 @@
 // surrogates in `\u` escapes, invalid UTF-8, a byte-order mark, and anything
 // but white space after the top-level value.
 //
-// Every failure throws json::Error whose message ends with
-// " at line L column C" (lines from 1, columns counted in bytes). Messages and
+// Every failure throws json::Error, which keeps its code, line and column;
+// its message ends with " at line L column C" (lines from 1, columns counted
+// in bytes). Messages and
 // positions follow the conventions of Rust's serde_json, so that
 //   "expected `,` or `]` at line 3 column 7"
 //   "invalid type: integer `5`, expected a string at line 1 column 13"
@@ -38,17 +39,6 @@
 
 namespace hostgen::json {
 
-// A reader failure; what() is the complete message, position included.
-class Error : public std::exception {
- public:
-  explicit Error(std::string message) : message_(std::move(message)) {}
-  const char* what() const noexcept override { return message_.c_str(); }
-  const std::string& message() const { return message_; }
-
- private:
-  std::string message_;
-};
-
 // The fixed messages of the reader's own failures.
 enum class Code : std::uint8_t {
   EofWhileParsingList,
@@ -73,6 +63,9 @@ enum class Code : std::uint8_t {
   TrailingComma,
   TrailingCharacters,
   RecursionLimitExceeded,
+  // Not one of the reader's fixed texts: a message made at the failure (a
+  // type, value or field error).
+  Message,
 };
 
 // The message of a code, e.g. "trailing comma".
@@ -82,6 +75,30 @@ std::string_view message_of(Code code);
 struct Position {
   std::size_t line = 1;
   std::size_t column = 0;
+};
+
+// A reader failure as serde_json keeps one: what went wrong (a code, plus
+// the text of a Code::Message) and where. The message is rendered from them:
+// "TEXT at line L column C".
+class Error : public std::exception {
+ public:
+  Error(Code code, Position at);
+  Error(std::string text, Position at);  // Code::Message
+
+  Code code() const { return code_; }
+  // What went wrong, without the position, e.g. "trailing comma".
+  std::string_view text() const;
+  std::size_t line() const { return at_.line; }
+  std::size_t column() const { return at_.column; }
+  // The complete message, position included.
+  const std::string& message() const { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  Code code_;
+  std::string text_;  // Code::Message only
+  Position at_;
+  std::string message_;
 };
 
 // What the next value is, judged by its first byte.

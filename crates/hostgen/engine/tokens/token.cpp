@@ -251,26 +251,6 @@ bool operator==(const TokenTree& a, const TokenTree& b) {
   return false;
 }
 
-TokenStream look_through_none_groups(const TokenStream& stream) {
-  TokenStream out;
-  // Iterative: an explicit stack of (stream, next index) pairs.
-  std::vector<std::pair<const TokenStream*, std::size_t>> stack{{&stream, 0}};
-  while (!stack.empty()) {
-    auto& [s, i] = stack.back();
-    if (i == s->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& t = (*s)[i++];
-    if (t.is_group() && t.group().delimiter() == Delimiter::None) {
-      stack.emplace_back(&t.group().stream(), 0);
-    } else {
-      out.push(t);
-    }
-  }
-  return out;
-}
-
 void push_op(TokenStream& out, std::string_view op, Span span) {
   for (std::size_t i = 0; i < op.size(); ++i) {
     out.push(Punct(op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span));

@@ -304,11 +304,6 @@ inline TokenStream::const_iterator TokenStream::end() const {
   return block_ ? block_->items() + block_->size : nullptr;
 }
 
-// The stream with every None-delimited group replaced by its contents, at
-// any depth of such groups (a literal forwarded by `macro_rules!` arrives
-// wrapped in one). Delimited groups are kept as they are.
-TokenStream look_through_none_groups(const TokenStream& stream);
-
 // Short builders for hand-made sequences.
 inline Punct punct(char ch, Spacing s = Spacing::Alone) {
   return Punct(ch, s);

@@ -43,6 +43,15 @@ inline std::int32_t decode_utf8(std::string_view s, std::size_t& i) {
   return static_cast<std::int32_t>(cp);
 }
 
+// Whether all of `s` is UTF-8 (by decode_utf8's rules).
+inline bool is_valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (decode_utf8(s, i) < 0) return false;
+  }
+  return true;
+}
+
 inline void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));

@@ -19,6 +19,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.h"
+
 namespace hostgen::xdr {
 
 // The budgets of one encoding run, counted down while encoding.
@@ -87,35 +89,7 @@ class Error {
 
 // A value or an Error; Result<> (void) is plain success or an Error.
 template <class T = void>
-class [[nodiscard]] Result {
- public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}      // NOLINT: implicit
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit
-
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  const Error& error() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, Error> v_;
-};
-
-template <>
-class [[nodiscard]] Result<void> {
- public:
-  Result() = default;
-  Result(Error error) : error_(std::move(error)) {}  // NOLINT: implicit
-
-  bool ok() const { return !error_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  const Error& error() const { return *error_; }
-
- private:
-  std::optional<Error> error_;
-};
+using Result = hostgen::Result<T, Error>;
 
 // Where encoded bytes go. A sink reports a failure as an IoError, which the
 // writer turns into an Io error.
