@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the hostgen proc-macro crate and runs everything the Rust compiler
-# judges: the invoking-package fixture's tests (cargo test), the
+# judges: the crate's documentation examples and the invoking-package
+# fixture's tests (cargo test), the
 # compile-failure cases and the rebuild-tracking check (tests/compile_fail).
 #
 # Needs a Rust toolchain, a C++20 compiler and python3. Test-only crates come
@@ -35,6 +36,10 @@ cargo_args=(
 status=0
 echo "== cargo test: tests/fixture"
 cargo "${cargo_args[@]}" test --manifest-path "$root/tests/fixture/Cargo.toml" \
+  --target-dir "$target" || status=1
+
+echo "== cargo test: crates/hostgen (its documentation's examples)"
+cargo "${cargo_args[@]}" test --manifest-path "$root/crates/hostgen/Cargo.toml" \
   --target-dir "$target" || status=1
 
 echo "== compile-failure cases and rebuild tracking: tests/compile_fail"

@@ -113,7 +113,7 @@ fn not_cxx20(toolchain: &Toolchain, output: &str, status: &str) -> String {
     format!(
         "error: hostgen's engine needs C++20, and the C++ compiler cannot compile a C++20 \
          test file ({status}):\n  {}\n{}\n\
-         help: use GCC 10, clang 10, Apple clang 12, MSVC 2019 16.11 or newer (set CXX or \
+         help: use GCC 12, clang 14, Apple clang 14, MSVC 2019 16.11 or newer (set CXX or \
          CXX_<target> to it), and drop flags that select an older standard (such as \
          `-std=c++17` in CXXFLAGS or CXXFLAGS_<target>)",
         toolchain.command_line(),
