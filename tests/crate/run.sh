@@ -5,9 +5,19 @@
 # walk-through.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
 status=0
 for script in build_conventions.sh package.sh; do
   echo "== tests/crate/$script"
   "$here/$script" || status=1
 done
+
+# The schema test checks the schema against the macros' loader, through the
+# hostgen command of the default build.
+hostgen=${HOSTGEN:-$root/build/hostgen}
+if [[ ! -x "$hostgen" ]]; then
+  (cd "$root" && cmake --preset default >/dev/null && cmake --build --preset default --target hostgen) || status=1
+fi
+echo "== tests/crate/schema_test.py (Debian's python3-jsonschema)"
+/usr/bin/python3 "$here/schema_test.py" --hostgen "$hostgen" || status=1
 exit "$status"
