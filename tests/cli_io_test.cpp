@@ -197,5 +197,40 @@ TEST(CliInput, OutOfMemoryIsExit101) {
   }
 }
 
+// Four million tokens (8 MB of `x x x ...`) are lexed and refused within
+// 160 MB of address space: 20 bytes per input byte, with room to spare for
+// the 16 bytes a token takes and the input itself.
+TEST(CliInput, LongInputIsLexedInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#endif
+#endif
+  TempDir dir;
+  std::string text;
+  text.reserve(8'000'000);
+  for (int i = 0; i < 4'000'000; ++i) text += "x ";
+  const std::string input = dir.write("input", text);
+  struct Case {
+    const char* macro;
+    int status;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {"generate_env_meta_consts", 101, "error: proc macro panicked\n"},
+      {"generate_call_macro_with_all_host_functions", 1, "error: expected string literal\n"},
+  };
+  for (const Case& c : cases) {
+    // stderr to the pipe, stdout discarded.
+    auto r = run_shell("ulimit -v 160000; " + kCli + " expand " + c.macro + " <" +
+                           shell_quote(input) + " 2>&1 >/dev/null",
+                       false);
+    EXPECT_EQ(r.status, c.status) << c.macro << "\n" << r.output;
+    EXPECT_EQ(r.output.substr(0, r.output.find('\n') + 1), c.first_line) << c.macro;
+  }
+}
+
 }  // namespace
 }  // namespace hostgen
