@@ -100,34 +100,23 @@ TokenStream optional_bound(const std::optional<std::uint32_t>& bound) {
   return out;
 }
 
-TokenStream argument_items(const Function& function) {
-  TokenStream out;
-  bool first = true;
-  for (const Arg& arg : function.args) {
-    if (!first) out.push(punct(','));
-    first = false;
-    Ident name = Ident::make(arg.name);  // made in this order, so the first bad text panics
-    emit<R"(#name: #type)">(out, "name"_h = std::move(name), "type"_h = Ident::make(arg.type));
-  }
-  return out;
-}
-
 void emit_function_item(TokenStream& out, const Function& function) {
   if (function.docs && !function.docs->empty()) {
     emit<R"(#[doc = #docs])">(out, "docs"_h = Literal::string(*function.docs));
   }
-  // Names are made in output order, so that the first bad text is the one
-  // that panics.
+  // The identifiers are made in the order they are written, so that the
+  // first text that is not one is the one that panics.
   Ident name = Ident::make(function.name);
-  TokenStream args = argument_items(function);
-  Ident return_type = Ident::make(function.return_);
   emit<R"(
-    { #export, #min_protocol, #max_protocol, fn #name(#args) -> #return_type }
-  )">(out, "export"_h = Literal::string(function.export_),
+    { #export, #min_protocol, #max_protocol, fn #name(#(#arg: #type),*) -> #return_type }
+  )">(
+      out, "export"_h = Literal::string(function.export_),
       "min_protocol"_h = optional_bound(function.min_supported_protocol),
       "max_protocol"_h = optional_bound(function.max_supported_protocol),
-      "name"_h = std::move(name), "args"_h = std::move(args),
-      "return_type"_h = std::move(return_type));
+      "name"_h = std::move(name),
+      "arg"_h = each(function.args, [](const Arg& a) { return Ident::make(a.name); }),
+      "type"_h = each(function.args, [](const Arg& a) { return Ident::make(a.type); }),
+      "return_type"_h = [&] { return Ident::make(function.return_); });
 }
 
 void emit_module_item(TokenStream& out, const Module& module) {

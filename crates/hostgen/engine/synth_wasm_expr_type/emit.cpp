@@ -28,24 +28,8 @@ FormKind classify(const Function& form, const std::set<std::string>& subtype_for
   return FormKind::HostFunction;
 }
 
-// Appends a separating comma. A punctuation character written right before
-// a comma is joint to it in source text, so the stream keeps that spacing.
-void push_comma(TokenStream& out) {
-  if (!out.empty() && out[out.size() - 1].is_punct()) {
-    const Punct& last = out[out.size() - 1].punct();
-    out[out.size() - 1] = Punct(last.ch(), Spacing::Joint, last.span());
-  }
-  out.push(Punct(','));
-}
-
-// `a, b, c` from the argument names.
-TokenStream arg_names(const Function& form) {
-  TokenStream out;
-  for (std::size_t i = 0; i < form.args.size(); ++i) {
-    if (i > 0) push_comma(out);
-    out.push(Ident::make(form.args[i].name));
-  }
-  return out;
+Ident arg_name(const Arg& arg) {
+  return Ident::make(arg.name);
 }
 
 // The variant's field types: the plain type for a constant's value and for
@@ -54,32 +38,21 @@ TokenStream arg_names(const Function& form) {
 TokenStream field_types(const Function& form) {
   const bool constant = is_const_expr_fn(form);
   const bool existing_or_sub = is_existing_or_sub_fn(form);
-  TokenStream out;
-  for (std::size_t i = 0; i < form.args.size(); ++i) {
-    if (i > 0) push_comma(out);
-    const std::string& type = form.args[i].type;
-    if (constant || (existing_or_sub && i == 0)) {
-      out.push(Ident::make(type));
-    } else {
-      emit<R"(Box<#expr_enum>)">(out, "expr_enum"_h = expr_enum_name(type));
-    }
-  }
-  return out;
+  return quote<R"(#(#field),*)">(
+      "field"_h = each_index(form.args.size(), [&](std::size_t i) {
+        const std::string& type = form.args[i].type;
+        if (constant || (existing_or_sub && i == 0)) return Fill(Ident::make(type));
+        return Fill(quote<R"(Box<#expr_enum>)">("expr_enum"_h = expr_enum_name(type)));
+      }));
 }
 
 void emit_enum(TokenStream& out, const std::string& type, const std::vector<Function>& forms) {
-  Ident expr_enum = expr_enum_name(type);
-  TokenStream variants;
-  for (std::size_t i = 0; i < forms.size(); ++i) {
-    if (i > 0) push_comma(variants);
-    Ident variant = Ident::make(forms[i].name);  // before the fields' names
-    emit<R"(#variant(#fields))">(variants, "variant"_h = std::move(variant),
-                                 "fields"_h = field_types(forms[i]));
-  }
   emit<R"(
     #[derive(Arbitrary, Clone, Debug)]
-    pub enum #expr_enum { #variants }
-  )">(out, "expr_enum"_h = std::move(expr_enum), "variants"_h = std::move(variants));
+    pub enum #expr_enum { #(#variant(#fields)),* }
+  )">(out, "expr_enum"_h = expr_enum_name(type),
+      "variant"_h = each(forms, [](const Function& f) { return Ident::make(f.name); }),
+      "fields"_h = each(forms, field_types));
 }
 
 // Everything one type's arms need, computed once per type.
@@ -89,7 +62,9 @@ struct TypeVars {
   const std::set<std::string>& subtype_form_names;
 };
 
-void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
+// The arm of `Emit::emit` for one form.
+TokenStream emit_arm(const TypeVars& t, const Function& form) {
+  TokenStream out;
   Ident variant = Ident::make(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant: {
@@ -98,7 +73,7 @@ void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
         #expr_enum::#variant(#value) => { #type::from(#value.clone()).into() }
       )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
           "value"_h = std::move(value), "type"_h = Ident::make(t.type));
-      return;
+      return out;
     }
     case FormKind::ExistingOrSub: {
       Ident index = Ident::make(form.args[0].name);  // before the expression's name
@@ -112,48 +87,44 @@ void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
       )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
           "index"_h = std::move(index), "expr"_h = Ident::make(form.args[1].name),
           "type_name"_h = Literal::string(t.type));
-      return;
+      return out;
     }
     case FormKind::Subtype:
       emit<R"(
         #expr_enum::#variant(x) => x.emit(_func_emitter),
       )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant));
-      return;
-    case FormKind::HostFunction: {
-      TokenStream evaluations;
-      for (const Arg& arg : form.args) {
-        emit<R"(let #arg = #arg.emit(_func_emitter);)">(evaluations,
-                                                        "arg"_h = Ident::make(arg.name));
-      }
+      return out;
+    case FormKind::HostFunction:
       // The arguments' names bind the fields, then rebind to the emitted
       // operands that the call takes.
       emit<R"(
-        #expr_enum::#variant(#args) => {
-          #evaluations
-          _func_emitter.#variant(#args);
+        #expr_enum::#variant(#(#arg),*) => {
+          #(let #arg = #arg.emit(_func_emitter);)*
+          _func_emitter.#variant(#(#arg),*);
           _func_emitter.alloc_and_store_local(#type_name).into()
         }
       )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
-          "args"_h = arg_names(form), "evaluations"_h = std::move(evaluations),
-          "type_name"_h = Literal::string(t.type));
-      return;
-    }
+          "arg"_h = each(form.args, arg_name), "type_name"_h = Literal::string(t.type));
+      return out;
   }
+  return out;
 }
 
-void emit_count_arm(TokenStream& out, const TypeVars& t, const Function& form) {
+// The arm of `Emit::num_locals` for one form.
+TokenStream count_arm(const TypeVars& t, const Function& form) {
+  TokenStream out;
   Ident variant = Ident::make(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant:
       emit<R"(#expr_enum::#variant(_) => { 0 })">(out, "expr_enum"_h = t.expr_enum,
                                                   "variant"_h = std::move(variant));
-      return;
+      return out;
     case FormKind::ExistingOrSub: {
       Ident index = Ident::make(form.args[0].name);  // before the expression's name
       emit<R"(#expr_enum::#variant(#index, #expr) => { #expr.num_locals() })">(
           out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
           "index"_h = std::move(index), "expr"_h = Ident::make(form.args[1].name));
-      return;
+      return out;
     }
     case FormKind::Subtype:
       // Only a host function named like a subtype form can lack the
@@ -162,43 +133,36 @@ void emit_count_arm(TokenStream& out, const TypeVars& t, const Function& form) {
       if (form.args.empty()) {
         emit<R"(#expr_enum::#variant() => { 0 })">(out, "expr_enum"_h = t.expr_enum,
                                                    "variant"_h = std::move(variant));
-        return;
+        return out;
       }
       emit<R"(#expr_enum::#variant(#sub) => { #sub.num_locals() })">(
           out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
           "sub"_h = Ident::make(form.args[0].name));
-      return;
-    case FormKind::HostFunction: {
-      TokenStream sum;
-      for (const Arg& arg : form.args) {
-        emit<R"(#arg.num_locals() +)">(sum, "arg"_h = Ident::make(arg.name));
-      }
-      emit<R"(#expr_enum::#variant(#args) => { #arg_locals 1 })">(
+      return out;
+    case FormKind::HostFunction:
+      emit<R"(#expr_enum::#variant(#(#arg),*) => { #(#arg.num_locals() +)* 1 })">(
           out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
-          "args"_h = arg_names(form), "arg_locals"_h = std::move(sum));
-      return;
-    }
+          "arg"_h = each(form.args, arg_name));
+      return out;
   }
+  return out;
 }
 
 void emit_impl(TokenStream& out, const std::string& type, const std::vector<Function>& forms,
                const std::set<std::string>& subtype_form_names) {
   const TypeVars t{type, expr_enum_name(type), subtype_form_names};
-  TokenStream emit_arms;
-  for (const Function& form : forms) emit_arm(emit_arms, t, form);
-  TokenStream count_arms;
-  for (const Function& form : forms) emit_count_arm(count_arms, t, form);
   emit<R"(
     impl crate::Emit for #expr_enum {
       fn emit(&self, _func_emitter: &mut crate::FuncEmitter) -> crate::Operand {
-        match self { #emit_arms }
+        match self { #(#emit_arm)* }
       }
       fn num_locals(&self) -> u32 {
-        match self { #count_arms }
+        match self { #(#count_arm)* }
       }
     }
-  )">(out, "expr_enum"_h = t.expr_enum, "emit_arms"_h = std::move(emit_arms),
-      "count_arms"_h = std::move(count_arms));
+  )">(out, "expr_enum"_h = t.expr_enum,
+      "emit_arm"_h = each(forms, [&](const Function& form) { return emit_arm(t, form); }),
+      "count_arm"_h = each(forms, [&](const Function& form) { return count_arm(t, form); }));
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ void template_error_repetition_without_star() {
 void template_error_too_many_holes() {
   std::abort();
 }
+void template_error_too_many_repetitions() {
+  std::abort();
+}
 void template_error_fill_for_a_hole_the_text_lacks() {
   std::abort();
 }
@@ -73,7 +76,7 @@ void template_error_hole_without_fill() {
 void template_error_hole_filled_twice() {
   std::abort();
 }
-void template_error_list_outside_one_repetition() {
+void template_error_list_outside_repetition() {
   std::abort();
 }
 void template_error_repetition_without_list() {
@@ -217,7 +220,7 @@ std::size_t CompiledTemplate::repetition_count(const Node& begin, const FillRef*
   bool seen = false;
   for (std::uint32_t k = begin.first_hole; k < begin.first_hole + begin.hole_count; ++k) {
     const FillRef& f = fills[direct_holes_[k]];
-    if (f.value) continue;
+    if (!f.is_list) continue;
     if (seen && f.count != count) {
       throw Panic("template repetition over lists of different lengths (" + std::to_string(count) +
                   " and " + std::to_string(f.count) + "): `" + text_ + "`");

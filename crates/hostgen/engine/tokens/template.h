@@ -43,10 +43,11 @@ void template_error_invalid_character();
 void template_error_nested_repetition();
 void template_error_repetition_without_star();
 void template_error_too_many_holes();
+void template_error_too_many_repetitions();
 void template_error_fill_for_a_hole_the_text_lacks();
 void template_error_hole_without_fill();
 void template_error_hole_filled_twice();
-void template_error_list_outside_one_repetition();
+void template_error_list_outside_repetition();
 void template_error_repetition_without_list();
 }  // namespace detail
 }  // namespace hostgen
@@ -100,8 +101,26 @@ auto each(const Range& range) {
   auto item = [&range](std::size_t i) -> decltype(auto) { return range[i]; };
   return Each<decltype(item)>{static_cast<std::size_t>(std::size(range)), std::move(item)};
 }
+// A list of `count` items, item i made by `f(i)`.
+template <class F>
+Each<F> each_index(std::size_t count, F f) {
+  return Each<F>{count, std::move(f)};
+}
+
+// A single value made when the expansion reaches its hole (`"name"_h = [&] {
+// ... }`), so that values are made in the order the text uses them; made
+// again at each use.
+template <class F>
+struct Later {
+  F make;
+};
 
 namespace detail {
+
+template <class T>
+inline constexpr bool is_each = false;
+template <class F>
+inline constexpr bool is_each<Each<F>> = true;
 
 // A string usable as a template argument.
 template <std::size_t N>
@@ -115,9 +134,10 @@ struct FixedString {
 // a list whose item i `append(list, i, out)` appends.
 struct FillRef {
   const Fill* value = nullptr;
-  const void* list = nullptr;
+  const void* list = nullptr;  // an Each, or a Later when not is_list
   std::size_t count = 0;
   void (*append)(const void* list, std::size_t i, TokenStream& out) = nullptr;
+  bool is_list = false;
 };
 
 // A lexed template: the tokens plus the positions of its holes.
@@ -183,7 +203,7 @@ const CompiledTemplate& compiled() {
 template <detail::FixedString Name, class V>
 struct NamedFill {
   static constexpr std::string_view name = Name.view();
-  static constexpr bool is_list = !std::is_same_v<V, Fill>;
+  static constexpr bool is_list = detail::is_each<V>;
   V value;
 };
 
@@ -194,6 +214,9 @@ struct HoleName {
   NamedFill<Name, Each<F>> operator=(Each<F> list) const {
     return {std::move(list)};
   }
+  template <class F>
+  requires std::is_invocable_v<const F&> NamedFill<Name, Later<F>>
+  operator=(F make) const { return {Later<F>{std::move(make)}}; }
 };
 
 // The name of a hole: `"name"_h`.
@@ -213,9 +236,18 @@ template <FixedString Name>
 FillRef fill_ref(const NamedFill<Name, Fill>& f) {
   return FillRef{&f.value};
 }
+template <class F>
+void append_later(const void* later, std::size_t, TokenStream& out) {
+  Fill(static_cast<const Later<F>*>(later)->make()).append_to(out, true);
+}
+
 template <FixedString Name, class F>
 FillRef fill_ref(const NamedFill<Name, Each<F>>& f) {
-  return FillRef{nullptr, &f.value, f.value.count, &append_item<F>};
+  return FillRef{nullptr, &f.value, f.value.count, &append_item<F>, true};
+}
+template <FixedString Name, class F>
+FillRef fill_ref(const NamedFill<Name, Later<F>>& f) {
+  return FillRef{nullptr, &f.value, 1, &append_later<F>, false};
 }
 
 template <FixedString Text, class... Fills>

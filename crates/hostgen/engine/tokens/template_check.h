@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace hostgen::detail {
@@ -21,30 +22,31 @@ consteval bool template_separator(char c) {
   return std::string_view("=<>!~+-/%^&|@.,;:?").find(c) != std::string_view::npos;
 }
 
-// Where a hole is used: outside every repetition, inside one (its index in
-// text order), or in more than one of these places.
 inline constexpr int kOutsideRepetition = -1;
-inline constexpr int kSeveralPlaces = -2;
 
-// The holes of a text in order of first use, with where each is used.
+// The holes of a text in order of first use, with where each is used:
+// outside every repetition, and in which repetitions (by index in text order).
 inline constexpr std::size_t kMaxHoles = 48;
+inline constexpr int kMaxRepetitions = 64;
 struct HoleTable {
   std::array<std::string_view, kMaxHoles> names{};
-  std::array<int, kMaxHoles> where{};
+  std::array<bool, kMaxHoles> outside{};
+  std::array<std::uint64_t, kMaxHoles> in_repetitions{};
   std::size_t count = 0;
   int repetitions = 0;
 
   consteval void add(std::string_view name, int repetition) {
-    for (std::size_t k = 0; k < count; ++k) {
-      if (names[k] == name) {
-        if (where[k] != repetition) where[k] = kSeveralPlaces;
-        return;
-      }
+    std::size_t k = 0;
+    while (k < count && names[k] != name) ++k;
+    if (k == count) {
+      if (count == kMaxHoles) template_error_too_many_holes();
+      names[count++] = name;
     }
-    if (count == kMaxHoles) template_error_too_many_holes();
-    names[count] = name;
-    where[count] = repetition;
-    ++count;
+    if (repetition == kOutsideRepetition) {
+      outside[k] = true;
+    } else {
+      in_repetitions[k] |= std::uint64_t{1} << repetition;
+    }
   }
 };
 
@@ -132,6 +134,7 @@ consteval HoleTable scan_template(std::string_view t) {
       }
       if (i + 1 < t.size() && t[i + 1] == '(') {
         if (repetition != kOutsideRepetition) template_error_nested_repetition();
+        if (holes.repetitions == kMaxRepetitions) template_error_too_many_repetitions();
         repetition = holes.repetitions++;
         repetition_depth = depth;
       } else if (i + 1 >= t.size() || !(t[i + 1] == '[' || t[i + 1] == '!')) {
@@ -185,8 +188,8 @@ struct FillName {
 };
 
 // Checks the fills of one call against the text's holes: every hole filled
-// exactly once, no fill for a hole the text lacks, lists only where a
-// repetition takes them and every repetition driven by at least one list.
+// exactly once, no fill for a hole the text lacks, lists only inside
+// repetitions and every repetition driven by at least one list.
 // Gives, for each hole in table order, the index of its fill.
 template <std::size_t N>
 consteval std::array<std::size_t, kMaxHoles> order_fills(const HoleTable& holes,
@@ -198,7 +201,7 @@ consteval std::array<std::size_t, kMaxHoles> order_fills(const HoleTable& holes,
     while (k < holes.count && holes.names[k] != fills[f].name) ++k;
     if (k == holes.count) template_error_fill_for_a_hole_the_text_lacks();
     if (filled[k]) template_error_hole_filled_twice();
-    if (fills[f].list && holes.where[k] < 0) template_error_list_outside_one_repetition();
+    if (fills[f].list && holes.outside[k]) template_error_list_outside_repetition();
     filled[k] = true;
     order[k] = f;
   }
@@ -208,7 +211,7 @@ consteval std::array<std::size_t, kMaxHoles> order_fills(const HoleTable& holes,
   for (int r = 0; r < holes.repetitions; ++r) {
     bool driven = false;
     for (std::size_t k = 0; k < holes.count; ++k) {
-      if (holes.where[k] == r && fills[order[k]].list) driven = true;
+      if (((holes.in_repetitions[k] >> r) & 1) != 0 && fills[order[k]].list) driven = true;
     }
     if (!driven) template_error_repetition_without_list();
   }
