@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "builder_ident.h"
+#include "host_test.h"
 #include "description.h"
 #include "generators.h"
 #include "macros.h"
@@ -163,7 +163,7 @@ TEST(DispatchProtocol, RangePredicateTable) {
     EXPECT_EQ(check_function_protocol_is_in_range(f), c.in_range)
         << "min " << c.min.value_or(999) << " max " << c.max.value_or(999);
   }
-  EXPECT_EQ(CURRENT_PROTOCOL_VERSION, 21u);
+  EXPECT_EQ(kSupportedProtocolVersion, 21u);
 }
 
 TEST(DispatchProtocol, BuilderIdentUsesTheNameNotTheExport) {

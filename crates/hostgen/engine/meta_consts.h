@@ -11,13 +11,11 @@
 #include <vector>
 
 #include "error.h"
+#include "protocol_version.h"
 #include "tokens/token.h"
 #include "xdr/xdr.h"
 
 namespace hostgen {
-
-// The ledger protocol version accepted as input; no other is supported.
-inline constexpr std::uint64_t kSupportedProtocolVersion = 21;
 
 // The parsed macro input: the packed interface version, protocol version in
 // the upper 32 bits and pre-release number in the lower 32.

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "builder_ident.h"
 #include "description.h"
 #include "generators.h"
-#include "synth_dispatch_host_fn_tests/fragments.h"
+#include "host_test.h"
+#include "synth_dispatch_host_fn_tests/dispatch_test.h"
 #include "synth_dispatch_host_fn_tests/protocol.h"
 #include "tokens/ident_cache.h"
 #include "tokens/template.h"
@@ -30,18 +30,20 @@ bool is_object_type(std::string_view type) {
   return type.size() >= suffix.size() && type.substr(type.size() - suffix.size()) == suffix;
 }
 
-void emit_argument(TokenStream& args, IdentCache& idents, const Function& function,
-                   std::size_t position, std::size_t invalid_position) {
+// The argument at `position` of a test whose invalid handle is at
+// `invalid_position`.
+TokenStream argument(IdentCache& idents, const Function& function, std::size_t position,
+                     std::size_t invalid_position) {
   const std::string& type = function.args[position].type;
-  Ident type_name = idents.get(type);
+  const Ident& type_name = idents.get(type);
   if (position == invalid_position || !is_object_type(type)) {
-    emit<R"(#type_name::test_val())">(args, "type_name"_h = std::move(type_name));
-  } else if (function.name == kSizedObjectFunction && position == kSizedObjectPosition) {
-    emit<R"(#type_name::test_object_with_initial_length(&host, 64).to_val())">(
-        args, "type_name"_h = std::move(type_name));
-  } else {
-    emit<R"(#type_name::test_object(&host).to_val())">(args, "type_name"_h = std::move(type_name));
+    return quote<R"(#type_name::test_val())">("type_name"_h = type_name);
   }
+  if (function.name == kSizedObjectFunction && position == kSizedObjectPosition) {
+    return quote<R"(#type_name::test_object_with_initial_length(&host, 64).to_val())">(
+        "type_name"_h = type_name);
+  }
+  return quote<R"(#type_name::test_object(&host).to_val())">("type_name"_h = type_name);
 }
 
 void emit_invalid_handle_test(TokenStream& out, IdentCache& idents, const Function& function,
@@ -49,20 +51,13 @@ void emit_invalid_handle_test(TokenStream& out, IdentCache& idents, const Functi
   std::string name = "invalid_object_handle_" + function.name + "_arg_";
   name += std::to_string(invalid_position);
   Ident test_name = Ident::make(name);
-
-  TokenStream args;
-  for (std::size_t j = 0; j < function.args.size(); ++j) {
-    begin_list_item(args);
-    emit_argument(args, idents, function, j, invalid_position);
-  }
-  TokenStream body;
-  emit_host_preamble(body, builder_ident(function));
-  emit_protocol_gate(body, function);
-  emit_contract_registration(body);
-  emit_args_vector(body, std::move(args));
-  emit_call_and_check(body);
-  emit_test_result(body);
-  emit_test_fn(out, std::move(test_name), std::move(body));
+  TokenStream call =
+      invalid_input_call(args_vector(each_index(function.args.size(), [&](std::size_t position) {
+        return argument(idents, function, position, invalid_position);
+      })));
+  Ident builder = builder_ident(function);
+  emit_dispatch_test(out, std::move(test_name), std::move(builder), protocol_gate(function),
+                     std::move(call));
 }
 
 }  // namespace
@@ -70,30 +65,16 @@ void emit_invalid_handle_test(TokenStream& out, IdentCache& idents, const Functi
 TokenStream generate_invalid_obj_call_for_special_cases() {
   TokenStream out;
   const Ident builder = builder_ident(kSpecialCaseFunction);
-
-  TokenStream digest_body;
-  emit_host_preamble(digest_body, builder);
-  emit_contract_registration(digest_body);
-  emit<R"(
+  emit_dispatch_test(out, Ident::make("invalid_object_handle_recover_key_ecdsa_secp256k1_arg_0"),
+                     builder, TokenStream(), invalid_input_call(quote<R"(
     let sig: Vec<u8> = hex::FromHex::from_hex(b"90f27b8b488db00b00606796d2987f6a5f59ae62ea05effe84fef5b8b0e549984a691139ad57a3f0b906637673aa2f63d1f55cb1a69199d4009eea23ceaddc93").unwrap();
     let sig = host.add_host_object(ScBytes(sig.try_into().unwrap())).unwrap();
     let args = HostVec::from_vec(vec![BytesObject::test_val(), sig.to_val(), U32Val::test_val_with_initial_value(0_i64)])?;
-  )">(digest_body);
-  emit_call_and_check(digest_body);
-  emit_test_result(digest_body);
-  emit_test_fn(out, Ident::make("invalid_object_handle_recover_key_ecdsa_secp256k1_arg_0"),
-               std::move(digest_body));
-
-  TokenStream signature_body;
-  emit_host_preamble(signature_body, builder);
-  emit_contract_registration(signature_body);
-  emit<R"(
+  )">()));
+  emit_dispatch_test(out, Ident::make("invalid_object_handle_recover_key_ecdsa_secp256k1_arg_1"),
+                     builder, TokenStream(), invalid_input_call(quote<R"(
     let args = HostVec::from_vec(vec![BytesObject::test_object(&host).to_val(), BytesObject::test_val(), U32Val::test_val_with_initial_value(1)])?;
-  )">(signature_body);
-  emit_call_and_check(signature_body);
-  emit_test_result(signature_body);
-  emit_test_fn(out, Ident::make("invalid_object_handle_recover_key_ecdsa_secp256k1_arg_1"),
-               std::move(signature_body));
+  )">()));
   return out;
 }
 

@@ -1,9 +1,9 @@
 // One module builder per host function: a WebAssembly module whose export
 // "test" passes its parameters to the imported host function, drops the
 // result and returns the symbol "pass".
-#include "builder_ident.h"
 #include "description.h"
 #include "generators.h"
+#include "host_test.h"
 #include "tokens/template.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
@@ -16,9 +16,9 @@ void emit_module_builder(TokenStream& out, const std::string& module_export,
   emit<R"(
     fn #builder() -> Vec<u8> {
         let mut me = ModEmitter::default_with_test_protocol();
-        let f0 = me.import_func(#module_export, #function_export, Arity(#import_arity));
-        let mut fe = me.func(Arity(#func_arity), 0);
-        for i in 0.. #arity { fe.push(Operand::Local(LocalRef(i))); }
+        let f0 = me.import_func(#module_export, #function_export, Arity(#arity));
+        let mut fe = me.func(Arity(#arity), 0);
+        for i in 0..#arity { fe.push(Operand::Local(LocalRef(i))); }
         fe.call_func(f0);
         fe.drop();
         fe.push(Symbol::try_from_small_str("pass").unwrap());
@@ -27,8 +27,7 @@ void emit_module_builder(TokenStream& out, const std::string& module_export,
   )">(out, "builder"_h = builder_ident(function),
       "module_export"_h = Literal::string(module_export),
       "function_export"_h = Literal::string(function.export_),
-      "import_arity"_h = Literal::u32_suffixed(arity),
-      "func_arity"_h = Literal::u32_suffixed(arity), "arity"_h = Literal::u32_suffixed(arity));
+      "arity"_h = Literal::u32_suffixed(arity));
 }
 
 }  // namespace

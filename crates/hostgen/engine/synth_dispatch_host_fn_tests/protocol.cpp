@@ -1,15 +1,26 @@
 #include "synth_dispatch_host_fn_tests/protocol.h"
 
+#include "tokens/template.h"
+
 namespace hostgen::synth_dispatch_host_fn_tests {
 
 bool check_function_protocol_is_in_range(const Function& function) {
   if (function.min_supported_protocol &&
-      *function.min_supported_protocol > CURRENT_PROTOCOL_VERSION)
+      *function.min_supported_protocol > kSupportedProtocolVersion)
     return false;
   if (function.max_supported_protocol &&
-      *function.max_supported_protocol < CURRENT_PROTOCOL_VERSION)
+      *function.max_supported_protocol < kSupportedProtocolVersion)
     return false;
   return true;
+}
+
+TokenStream protocol_gate(const Function& function) {
+  return quote<R"(
+    let proto = host.get_ledger_protocol_version()?;
+    if proto < #min_protocol || proto > #max_protocol { return Ok(()); }
+  )">("min_protocol"_h = Literal::u32_suffixed(function.min_supported_protocol.value_or(0)),
+      "max_protocol"_h = Literal::u32_suffixed(
+          function.max_supported_protocol.value_or(kSupportedProtocolVersion)));
 }
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

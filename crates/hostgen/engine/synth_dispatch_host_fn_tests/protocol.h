@@ -1,21 +1,24 @@
-// The protocol version the dispatch tests run at, and which functions they
-// test.
+// Which functions the dispatch tests test, and the protocol gate of a test.
 #pragma once
 
-#include <cstdint>
-
 #include "description.h"
+#include "protocol_version.h"
+#include "tokens/token.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 
-// The protocol version a function must support to get dispatch tests, and
-// the upper bound of a test's protocol gate when the function has none.
-inline constexpr std::uint32_t CURRENT_PROTOCOL_VERSION = 21;
-
-// True when the function is available at CURRENT_PROTOCOL_VERSION. Absent
+// True when the function is available at kSupportedProtocolVersion. Absent
 // bounds are open; a bound equal to the version is inside.
 //
 // Example: min 22 gives false; max 20 gives false; min 0, max 30 gives true.
 bool check_function_protocol_is_in_range(const Function& function);
+
+// The statements that end a test early, as passed, when the host's protocol
+// version is outside the function's bounds (0 and kSupportedProtocolVersion
+// where absent):
+//
+//   let proto = host.get_ledger_protocol_version()?;
+//   if proto < 0u32 || proto > 21u32 { return Ok(()); }
+TokenStream protocol_gate(const Function& function);
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

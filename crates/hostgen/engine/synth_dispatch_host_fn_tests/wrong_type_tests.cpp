@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "builder_ident.h"
 #include "description.h"
 #include "generators.h"
-#include "synth_dispatch_host_fn_tests/fragments.h"
+#include "host_test.h"
+#include "synth_dispatch_host_fn_tests/dispatch_test.h"
 #include "synth_dispatch_host_fn_tests/protocol.h"
 #include "tokens/template.h"
 
@@ -149,32 +149,22 @@ class TestNames {
   std::unordered_map<std::string, std::string_view> owners_;  // name -> function name
 };
 
-void emit_wrong_type_block(TokenStream& out, const Function& carrier, std::size_t position,
-                           std::string_view wrong_type) {
-  TokenStream args;
-  for (std::size_t j = 0; j < carrier.args.size(); ++j) {
-    begin_list_item(args);
-    const std::string_view type = j == position ? wrong_type : carrier.args[j].type;
-    emit<R"(#type_name::test_val())">(args, "type_name"_h = Ident::make(type));
-  }
-  TokenStream block;
-  emit_args_vector(block, std::move(args));
-  emit_call_and_check(block);
-  emit<R"({ #block })">(out, "block"_h = std::move(block));
-}
-
+// The test of `type` at its carrier: one block per wrong type, each passing
+// a value of that type in the type's place and plain values elsewhere.
 void emit_wrong_type_test(TokenStream& out, Ident test_name, const Carrier& carrier,
                           const std::vector<std::string_view>& wrong_types) {
   const Function& function = *carrier.function;
-  TokenStream body;
-  emit_host_preamble(body, builder_ident(function));
-  emit_protocol_gate(body, function);
-  emit_contract_registration(body);
-  for (std::string_view wrong_type : wrong_types) {
-    emit_wrong_type_block(body, function, carrier.position, wrong_type);
-  }
-  emit_test_result(body);
-  emit_test_fn(out, std::move(test_name), std::move(body));
+  Ident builder = builder_ident(function);
+  TokenStream gate = protocol_gate(function);
+  TokenStream blocks = quote<R"(#({ #call })*)">(
+      "call"_h = each(wrong_types, [&](std::string_view wrong_type) {
+        return invalid_input_call(args_vector(each_index(function.args.size(), [&](std::size_t j) {
+          const std::string_view type = j == carrier.position ? wrong_type : function.args[j].type;
+          return quote<R"(#type_name::test_val())">("type_name"_h = Ident::make(type));
+        })));
+      }));
+  emit_dispatch_test(out, std::move(test_name), std::move(builder), std::move(gate),
+                     std::move(blocks));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "builder_ident.h"
+#include "host_test.h"
 #include "description.h"
 #include "generators.h"
 #include "tokens/template.h"

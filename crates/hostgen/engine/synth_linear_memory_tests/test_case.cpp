@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "builder_ident.h"
 #include "error.h"
+#include "host_test.h"
 #include "tokens/lexer.h"
 #include "tokens/template.h"
 
@@ -64,9 +64,7 @@ TokenStream check_statements(Check check) {
         assert_eq!(res?.get_payload(), U32Val::from(16).to_val().get_payload());
       )">();
     case Check::invalid_input:
-      return quote<R"(
-        assert!(HostError::result_matches_err(res, (ScErrorType::Value, ScErrorCode::InvalidInput)));
-      )">();
+      return invalid_input_assertion();
     case Check::bounds:
       return quote<R"(
         assert!(HostError::result_matches_err(res, (ScErrorType::WasmVm, ScErrorCode::IndexBounds)));

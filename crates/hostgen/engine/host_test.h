@@ -1,5 +1,6 @@
-// The name of the module builder that the test generators emit for a host
-// function, and that the tests they emit call.
+// What the emitted tests of both test macros share: the name of the module
+// builder a test calls, and the assertion that the call was refused as
+// invalid input.
 #pragma once
 
 #include <string_view>
@@ -16,5 +17,10 @@ namespace hostgen {
 // Example: a function named "vec_len" gives `wasm_module_calling_vec_len`.
 Ident builder_ident(std::string_view function_name);
 Ident builder_ident(const Function& function);
+
+// `assert!(HostError::result_matches_err(res, (ScErrorType::Value,
+// ScErrorCode::InvalidInput)));`: the call result `res` is the host's
+// refusal of an argument.
+const TokenStream& invalid_input_assertion();
 
 }  // namespace hostgen

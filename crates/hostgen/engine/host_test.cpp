@@ -1,6 +1,8 @@
-#include "builder_ident.h"
+#include "host_test.h"
 
 #include <string>
+
+#include "tokens/template.h"
 
 namespace hostgen {
 
@@ -12,6 +14,13 @@ Ident builder_ident(std::string_view function_name) {
 
 Ident builder_ident(const Function& function) {
   return builder_ident(function.name);
+}
+
+const TokenStream& invalid_input_assertion() {
+  static const TokenStream assertion = quote<R"(
+    assert!(HostError::result_matches_err(res, (ScErrorType::Value, ScErrorCode::InvalidInput)));
+  )">();
+  return assertion;
 }
 
 }  // namespace hostgen

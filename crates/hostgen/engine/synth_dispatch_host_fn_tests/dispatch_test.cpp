@@ -1,0 +1,37 @@
+#include "synth_dispatch_host_fn_tests/dispatch_test.h"
+
+#include <utility>
+
+#include "host_test.h"
+#include "tokens/template.h"
+
+namespace hostgen::synth_dispatch_host_fn_tests {
+
+void emit_dispatch_test(TokenStream& out, Ident name, Ident builder, TokenStream protocol_gate,
+                        TokenStream calls) {
+  emit<R"(
+    #[test]
+    fn #test_name() -> Result<(), HostError> {
+        let wasm = #builder();
+        let host = observe_host!(Host::test_host_with_recording_footprint());
+        host.as_budget().reset_unlimited()?;
+        #protocol_gate
+        let contract_id_obj = host.register_test_contract_wasm(wasm.as_slice());
+        #calls
+        Ok(())
+    }
+  )">(out, "test_name"_h = std::move(name), "builder"_h = std::move(builder),
+      "protocol_gate"_h = std::move(protocol_gate), "calls"_h = std::move(calls));
+}
+
+TokenStream invalid_input_call(TokenStream args_statements) {
+  return quote<R"(
+    #args_statements
+    let args = host.add_host_object(args)?;
+    let res = host.call(contract_id_obj, Symbol::try_from_small_str("test")?, args,);
+    #invalid_input_assertion
+  )">("args_statements"_h = std::move(args_statements),
+      "invalid_input_assertion"_h = invalid_input_assertion());
+}
+
+}  // namespace hostgen::synth_dispatch_host_fn_tests
