@@ -37,8 +37,17 @@ bool Arguments::has_flag(std::string_view flag) const {
   return false;
 }
 
+std::optional<std::string> Arguments::value(std::string_view name) const {
+  std::optional<std::string> found;
+  for (const auto& [n, v] : values) {
+    if (n == name) found = v;
+  }
+  return found;
+}
+
 Arguments parse_arguments(const std::vector<std::string>& args,
-                          std::initializer_list<std::string_view> flags) {
+                          std::initializer_list<std::string_view> flags,
+                          std::initializer_list<std::string_view> value_options) {
   Arguments r;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size() && !r.error; ++i) {
@@ -77,6 +86,12 @@ Arguments parse_arguments(const std::vector<std::string>& args,
       }
     } else {
       bool known = false;
+      for (std::string_view o : value_options) {
+        if (!known && is_option(a, o)) {
+          known = true;
+          if (auto v = option_value(args, i, o, r.error)) r.values.emplace_back(o, *v);
+        }
+      }
       for (std::string_view f : flags) {
         if (a == f) {
           r.flags.push_back(a);

@@ -211,6 +211,13 @@ void report_all(const std::string& path, std::vector<Diagnostic>& found, Reporte
 // Checks one description and reports what it finds; prints its summary when
 // it holds no error.
 void check(const std::string& path, Reporter& reporter, Output& out) {
+  std::optional<Root> root = load_checked(path, reporter);
+  if (root) out.write(summary(Description{path, std::move(*root)}) + "\n");
+}
+
+}  // namespace
+
+std::optional<Root> load_checked(const std::string& path, Reporter& reporter) {
   std::vector<Diagnostic> found;
   std::optional<Description> d;
   Result<Root> loaded = load_env_file(PathLiteral{path, Span::call_site()}).root;
@@ -223,10 +230,9 @@ void check(const std::string& path, Reporter& reporter, Output& out) {
   bool errors = false;
   for (const Diagnostic& f : found) errors = errors || f.level == Level::Error;
   report_all(path, found, reporter);
-  if (!errors && d) out.write(summary(*d) + "\n");
+  if (errors || !d) return std::nullopt;
+  return std::move(d->root);
 }
-
-}  // namespace
 
 int run_check(const std::vector<std::string>& args) {
   Arguments parsed = parse_arguments(args, {"--deny-warnings"});

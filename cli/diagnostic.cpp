@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text_escape.h"
 #include "tokens/utf8.h"
 
 namespace hostgen::cli {
@@ -32,14 +33,6 @@ const char* level_colour(Level level) {
   return "";
 }
 
-// Characters that must not reach a terminal as they are: C0 and C1
-// controls, DEL, and the invisible or direction-changing format characters.
-bool needs_escape(std::int32_t cp) {
-  return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xAD || cp == 0x061C ||
-         (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
-         (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF;
-}
-
 // Terminal columns a printed character takes: 0 for combining marks, 2 for
 // wide (East Asian, emoji) characters, 1 otherwise. Close enough to keep the
 // caret under its character for the scripts descriptions are written in.
@@ -58,20 +51,7 @@ std::size_t display_width(std::int32_t cp) {
   return 1;
 }
 
-void append_escape(std::string& out, std::uint32_t cp) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  char digits[8];
-  int n = 0;
-  do {
-    digits[n++] = kHex[cp & 15];
-    cp >>= 4;
-  } while (cp != 0);
-  out += "\\u{";
-  while (n > 0) out.push_back(digits[--n]);
-  out.push_back('}');
-}
-
-// Appends `text` for a terminal: escapes what needs_escape names (keeping
+// Appends `text` for a terminal: escapes what is_hidden_character names (keeping
 // line breaks when `keep_newlines`), tabs as four spaces, invalid UTF-8 as
 // `\x..`. Returns the display width appended.
 std::size_t append_printable(std::string& out, std::string_view text, bool keep_newlines) {
@@ -93,9 +73,9 @@ std::size_t append_printable(std::string& out, std::string_view text, bool keep_
       width += 4;
     } else if (cp == '\n' && keep_newlines) {
       out.push_back('\n');
-    } else if (needs_escape(cp)) {
+    } else if (is_hidden_character(static_cast<char32_t>(cp))) {
       std::size_t before = out.size();
-      append_escape(out, static_cast<std::uint32_t>(cp));
+      append_unicode_escape(out, static_cast<char32_t>(cp));
       width += out.size() - before;
     } else {
       out.append(text.substr(start, i - start));
@@ -138,47 +118,6 @@ Window window_at(std::string_view source, std::size_t offset, bool whole) {
   w.before = source.substr(begin, offset - begin);
   w.after = after;
   return w;
-}
-
-void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t start = i;
-    std::int32_t cp = decode_utf8(s, i);
-    if (cp < 0) {
-      out += "\\ufffd";  // not UTF-8: the JSON stays valid
-      i = start + 1;
-      continue;
-    }
-    switch (cp) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (cp < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[cp >> 4]);
-          out.push_back(kHex[cp & 15]);
-        } else {
-          out.append(s.substr(start, i - start));
-        }
-    }
-  }
-  out.push_back('"');
 }
 
 }  // namespace

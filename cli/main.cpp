@@ -20,6 +20,10 @@ constexpr const char* kUsage =
     "      between the macro's delimiters (read from stdin when absent).\n"
     "  hostgen check [OPTIONS] PATH...\n"
     "      Loads and validates host-interface descriptions.\n"
+    "  hostgen diff [OPTIONS] OLD NEW\n"
+    "      Reports what changes for contracts between two descriptions.\n"
+    "  hostgen doc [OPTIONS] PATH [-o FILE]\n"
+    "      Writes the reference page (HTML or markdown) of a description.\n"
     "  hostgen --help | hostgen COMMAND --help\n"
     "  hostgen --version\n"
     "\n"
@@ -31,7 +35,7 @@ constexpr const char* kUsage =
     "  generate_synth_dispatch_host_fn_tests        INPUT: \"path/to/env.json\"\n"
     "  generate_linear_memory_host_fn_tests         INPUT: \"path/to/env.json\"\n"
     "\n"
-    "Options of both commands:\n"
+    "Options of every command:\n"
     "  --manifest-dir DIR        resolve relative description paths against DIR\n"
     "  --message-format FORMAT   human (default) or json: one JSON object a line\n"
     "  --color WHEN              auto (default; off when NO_COLOR is set), always,\n"
@@ -58,6 +62,8 @@ int run(const std::vector<std::string>& args) {
   std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "expand") return run_expand(rest);
   if (command == "check") return run_check(rest);
+  if (command == "diff") return run_diff(rest);
+  if (command == "doc") return run_doc(rest);
   if (!command.empty() && command[0] == '-') {
     return usage_error(Arguments{}, "unknown option `" + command + "`", kUsage);
   }

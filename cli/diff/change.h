@@ -1,0 +1,54 @@
+// One difference between two descriptions, as `hostgen diff` reports it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace hostgen::cli::diff {
+
+enum class Severity { Breaking, Warning, Compatible };
+
+// A message is words and names: names (from a description) are shown as code
+// (`name` in text, a code span in markdown) and escaped for each format.
+struct Segment {
+  std::string text;
+  bool is_name = false;
+};
+using Message = std::vector<Segment>;
+
+// Where something is in one of the two files (line 0: no position known).
+struct Place {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+};
+
+// A secondary fact of a change, e.g. one of the functions a shift moved.
+struct Detail {
+  Message message;
+  Place old_at;
+  Place new_at;
+};
+
+struct Change {
+  Severity severity = Severity::Breaking;
+  // Stable short name of the change's class, e.g. "function-inserted".
+  std::string code;
+  Message message;
+  Place old_at;  // in the old description
+  Place new_at;  // in the new description
+  std::vector<Detail> details;
+};
+
+// Builds messages: words("removed from position ") + name("f").
+inline Segment words(std::string text) {
+  return Segment{std::move(text), false};
+}
+inline Segment name(std::string text) {
+  return Segment{std::move(text), true};
+}
+
+// The message as plain text, names in backticks (unescaped).
+std::string plain_text(const Message& message);
+
+}  // namespace hostgen::cli::diff
