@@ -129,7 +129,7 @@ class Comparison {
     const bool breaks = !m.functions.empty();
     add(breaks ? Severity::Breaking : Severity::Compatible, "module-removed",
         {words("module "), name(m.name), words(" (export "), name(m.export_),
-         words(breaks ? ") removed: its " + counted(m.functions.size(), "function") + " are gone"
+         words(breaks ? ") removed with " + counted(m.functions.size(), "function")
                       : ") removed; it had no functions")},
         place_of(m), {});
   }
@@ -141,7 +141,7 @@ class Comparison {
                      name(om.export_), words(" to "), name(nm.export_)};
       if (breaks) {
         msg.push_back(
-            words(": the imports of its " + counted(om.functions.size(), "function") + " change"));
+            words(", which breaks the imports of " + counted(om.functions.size(), "function")));
       }
       add(breaks ? Severity::Breaking : Severity::Compatible, "module-export-changed",
           std::move(msg), place_of(om), place_of(nm));

@@ -100,7 +100,7 @@ void function_html(std::string& out, const Module& m, const Function& f) {
   isolated(out, f.name, "name");
   out += "</h3>\n";
   signature_html(out, f);
-  out += "<p class=\"proto\">" + protocol_range(f) + "</p>\n";
+  out += "<p class=\"proto\">Available on " + protocol_range(f) + "</p>\n";
   if (f.docs && !f.docs->empty()) {
     out += "<p class=\"docs\"><bdi>";
     append_html_text(out, *f.docs, true);

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""`hostgen doc` run as a process: the markdown reference of the example
+description rendered by python3-markdown, hostile texts kept as text, the
+failures and usage errors. The HTML page is tested in a browser by
+doc_browser_test.py.
+
+    cli_doc_test.py HOSTGEN [unittest options]
+"""
+
+import html.parser
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import markdown
+
+HOSTGEN = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build/hostgen"
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EXAMPLE = os.path.join(ROOT, "examples", "env.json")
+HOSTILE = os.path.join(ROOT, "tests", "data", "doc", "hostile.json")
+
+
+def run(*args, cwd=ROOT):
+    env = {k: v for k, v in os.environ.items() if k != "CARGO_MANIFEST_DIR"}
+    return subprocess.run([HOSTGEN, *args], cwd=cwd, env=env, capture_output=True, text=True,
+                          check=False)
+
+
+class Page(html.parser.HTMLParser):
+    """Elements in document order: (tag, attributes, text)."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.elements = []
+        self.open = []
+        self.feed(text)
+        self.close()
+
+    def handle_starttag(self, tag, attrs):
+        element = [tag, dict(attrs), ""]
+        self.elements.append(element)
+        if tag not in ("img", "br", "hr", "input", "meta"):
+            self.open.append(element)
+
+    def handle_endtag(self, tag):
+        while self.open and self.open.pop()[0] != tag:
+            pass
+
+    def handle_data(self, data):
+        for element in self.open:
+            element[2] += data
+
+    def all(self, tag):
+        return [e for e in self.elements if e[0] == tag]
+
+
+def functions_of(path):
+    with open(path, encoding="utf-8") as f:
+        d = json.load(f)
+    return [(m, f) for m in d["modules"] for f in m["functions"]]
+
+
+class MarkdownReference(unittest.TestCase):
+    def test_example_lists_every_module_and_function_with_anchor_and_signature(self):
+        r = run("doc", "--format", "markdown", "examples/env.json")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        page = Page(markdown.markdown(r.stdout))
+        functions = functions_of(EXAMPLE)
+        headings = [e[2] for e in page.all("h3")]
+        self.assertEqual(headings, ["%s.%s %s" % (m["export"], f["export"], f["name"])
+                                    for m, f in functions])
+        anchors = [e[1]["id"] for e in page.all("a") if "id" in e[1]]
+        with open(EXAMPLE, encoding="utf-8") as f:
+            modules = json.load(f)["modules"]
+        self.assertEqual(anchors.count("module-x"), 1)
+        self.assertEqual(len(anchors), len(modules) + len(functions))
+        for m, f in functions:
+            self.assertIn("%s.%s" % (m["export"], f["export"]), anchors)
+        # The index links every module to its anchor.
+        links = [e[1]["href"] for e in page.all("a") if "href" in e[1]]
+        self.assertEqual(links, ["#module-" + m["export"] for m in modules])
+        # Signatures and docs, in order.
+        codes = [e[2] for e in page.all("code")]
+        for m, f in functions:
+            sig = "fn %s(%s) -> %s" % (f["name"], ", ".join(
+                "%s: %s" % (a["name"], a["type"]) for a in f["args"]), f["return"])
+            self.assertIn(sig, codes)
+        paragraphs = [e[2] for e in page.all("p")]
+        for m, f in functions:
+            if f.get("docs"):
+                self.assertIn(f["docs"], paragraphs)
+
+    def test_value_types_are_counted_once_per_function(self):
+        r = run("doc", "--format", "markdown", "examples/env.json")
+        uses = {}
+        for m, f in functions_of(EXAMPLE):
+            for t in {a["type"] for a in f["args"]} | {f["return"]}:
+                uses[t] = uses.get(t, 0) + 1
+        expected = sorted(uses.items(), key=lambda kv: (-kv[1], kv[0].encode()))
+        section = r.stdout.split("## Value types\n\n")[1].split("\n\n")[0]
+        self.assertEqual(section.split("\n"), ["- `%s`: %d function%s" % (t, n, "" if n == 1 else "s")
+                                               for t, n in expected])
+
+    def test_hostile_texts_render_as_text(self):
+        r = run("doc", "--format", "markdown", HOSTILE)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        page = Page(markdown.markdown(r.stdout))
+        self.assertEqual({e[0] for e in page.elements} - {"h1", "h2", "h3", "p", "ul", "li", "a",
+                                                        "code"}, set())
+        self.assertEqual([e[1] for e in page.all("a") if "href" in e[1] and
+                          not e[1]["href"].startswith("#")], [])
+        text = [e[2] for e in page.elements]
+        headings = [e[2] for e in page.all("h3")]
+        for m, f in functions_of(HOSTILE):
+            self.assertIn("%s.%s %s" % (m["export"], f["export"], f["name"]), headings)
+        docs = [f["docs"] for _, f in functions_of(HOSTILE)]
+        self.assertIn(docs[0], text)
+        self.assertIn("access \\u{202e}evil\\u{202c} ok \\u{2066}isolated\\u{2069} end", text)
+        self.assertIn("line one line two <b>tab</b>", text)
+
+
+class Failures(unittest.TestCase):
+    def test_invalid_description_is_reported_as_check_reports_it(self):
+        bad = os.path.join(ROOT, "tests", "data", "diff", "misnamed.json")
+        missing = os.path.join(ROOT, "tests", "data", "doc", "missing.json")
+        for path in (bad, missing):
+            with self.subTest(path=path):
+                check = run("check", path)
+                with tempfile.TemporaryDirectory() as tmp:
+                    out = os.path.join(tmp, "page.html")
+                    r = run("doc", path, "-o", out)
+                    self.assertFalse(os.path.exists(out))
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", check.stderr))
+
+    def test_usage_and_output_errors(self):
+        cases = [
+            ((), 2, "error: doc needs a description PATH"),
+            (("--format", "pdf", "examples/env.json"), 2, "error: unknown format `pdf`"),
+            (("examples/env.json", "extra.json"), 2, "error: unexpected argument `extra.json`"),
+            (("examples/env.json", "-o"), 2, "error: -o needs a value"),
+            (("examples/env.json", "-o", "/nonexistent/dir/page.html"), 2,
+             "error: cannot write '/nonexistent/dir/page.html'"),
+        ]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                r = run("doc", *args)
+                self.assertEqual(r.returncode, status)
+                self.assertIn(message, r.stderr)
+
+    def test_writes_the_same_page_to_a_file_and_to_stdout(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "env.html")
+            r = run("doc", "examples/env.json", "-o", out)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
+            with open(out, encoding="utf-8") as f:
+                self.assertEqual(f.read(), run("doc", "examples/env.json").stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
