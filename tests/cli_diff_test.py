@@ -410,11 +410,12 @@ class Failures(unittest.TestCase):
 
     def test_usage_errors(self):
         cases = [
-            ((), "diff takes two descriptions"),
-            (("base.json",), "diff takes two descriptions"),
-            (("base.json", "base.json", "base.json"), "diff takes two descriptions"),
-            (("--format", "xml", "base.json", "base.json"), "unknown format `xml`"),
-            (("--format",), "--format needs"),
+            ((), "diff compares two descriptions, OLD and NEW"),
+            (("base.json",), "diff compares two descriptions, OLD and NEW"),
+            (("base.json", "base.json", "base.json"), "diff compares two descriptions, OLD and NEW"),
+            (("--format", "xml", "base.json", "base.json"),
+             "invalid value `xml` for `--format` (expected text, json or markdown)"),
+            (("--format",), "option `--format` needs a value"),
             (("--colour", "base.json", "base.json"), "unknown option `--colour`"),
         ]
         for args, message in cases:

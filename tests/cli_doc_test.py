@@ -137,12 +137,13 @@ class Failures(unittest.TestCase):
 
     def test_usage_and_output_errors(self):
         cases = [
-            ((), 2, "error: doc needs a description PATH"),
-            (("--format", "pdf", "examples/env.json"), 2, "error: unknown format `pdf`"),
-            (("examples/env.json", "extra.json"), 2, "error: unexpected argument `extra.json`"),
-            (("examples/env.json", "-o"), 2, "error: -o needs a value"),
+            ((), 2, "error: doc takes one description PATH"),
+            (("--format", "pdf", "examples/env.json"), 2,
+             "error: invalid value `pdf` for `--format` (expected html or markdown)"),
+            (("examples/env.json", "extra.json"), 2, "error: doc takes one description PATH"),
+            (("examples/env.json", "-o"), 2, "error: option `-o` needs a value"),
             (("examples/env.json", "-o", "/nonexistent/dir/page.html"), 2,
-             "error: cannot write '/nonexistent/dir/page.html'"),
+             "error: writing '/nonexistent/dir/page.html': No such file or directory (os error 2)"),
         ]
         for args, status, message in cases:
             with self.subTest(args=args):

@@ -2,14 +2,21 @@
 # Installs what building and testing hostgen needs, when it is missing:
 # a C++20 toolchain (GCC and clang), CMake, Ninja, GoogleTest, Google
 # Benchmark, libFuzzer's runtime, the packaged Rust crate sources the
-# fixture tests use, and a Rust toolchain. Idempotent; needs root for apt.
+# fixture tests use, python3-markdown, and a Rust toolchain; with
+# --browser also chromium for the reference page's test. Idempotent; needs
+# root for apt.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev
           libbenchmark-dev librust-arbitrary-dev librust-cc-dev librust-jobserver-dev
-          python3 python3-jsonschema valgrind libc++-dev libc++abi-dev googletest)
+          python3 python3-jsonschema python3-markdown valgrind libc++-dev libc++abi-dev googletest)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(nlohmann-json3-dev libsimdjson-dev librust-serde-json-dev librust-serde-derive-dev)
+fi
+# The reference page's test drives a headless browser over its debugging
+# protocol.
+if [[ "${1:-}" == "--browser" ]]; then
+  packages+=(chromium python3-websocket)
 fi
 
 missing=()

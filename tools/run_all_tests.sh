@@ -8,7 +8,9 @@
 #      cases (tests/run_rust_tests.sh);
 #   6. the crate as a package: build conventions, packaging, schema, the
 #      README's walk-through (tests/crate/run.sh);
-#   7. a short run of every fuzz target (HOSTGEN_FUZZ_SECONDS each, default
+#   7. the reference page of `hostgen doc` in headless chromium
+#      (tests/run_browser_tests.sh);
+#   8. a short run of every fuzz target (HOSTGEN_FUZZ_SECONDS each, default
 #      10; 0 skips them).
 # Installs missing tools first (tools/install_deps.sh).
 set -euo pipefail
@@ -47,6 +49,7 @@ stage "sanitizer build and tests" build_and_test sanitize
 stage "libc++ build and tests" build_and_test libcxx
 stage "rust plug-in and fixture" "$root/tests/run_rust_tests.sh"
 stage "crate as a package" "$root/tests/crate/run.sh"
+stage "reference page in chromium" "$root/tests/run_browser_tests.sh"
 if [[ "$fuzz_seconds" != 0 && -f "$root/fuzz/CMakeLists.txt" ]]; then
   stage "fuzz smoke run" "$root/fuzz/run.sh" "$fuzz_seconds"
 fi
