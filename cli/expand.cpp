@@ -6,12 +6,9 @@
 
 #include "args.h"
 #include "commands.h"
-#include "error.h"
-#include "macros.h"
+#include "hostgen.h"
 #include "output.h"
 #include "reporter.h"
-#include "tokens/lexer.h"
-#include "tokens/printer.h"
 
 namespace hostgen::cli {
 namespace {
@@ -109,9 +106,17 @@ int run_expand(const std::vector<std::string>& args) {
     return 2;
   }
 
-  TokenStream output;
+  // The expansion is printed while it is made, item by item, so that a
+  // huge one never sits in memory whole.
+  PrintedExpansion expansion;
   try {
-    output = expand(*id, *lexed->tokens).output;
+    Output out(1);
+    expansion =
+        expand_printed(*id, *lexed->tokens, [&](std::string_view chunk) { out.write(chunk); });
+    out.flush();
+  } catch (const WriteFailed& w) {
+    reporter.error("io", "writing the expansion: " + os_error_text(w.err));
+    return 2;
   } catch (const Panic& p) {
     return panicked(reporter, p.what());
   } catch (const std::bad_alloc&) {
@@ -119,20 +124,8 @@ int run_expand(const std::vector<std::string>& args) {
   } catch (const std::exception& e) {
     return panicked(reporter, e.what());
   }
-  lexed.reset();
 
-  try {
-    Output out(1);
-    print_pretty(output, [&](std::string_view chunk) { out.write(chunk); });
-    out.flush();
-  } catch (const WriteFailed& w) {
-    reporter.error("io", "writing the expansion: " + os_error_text(w.err));
-    return 2;
-  } catch (const std::bad_alloc&) {
-    return out_of_memory(reporter, "printing the expansion");
-  }
-
-  std::vector<GeneratorError> errors = find_compile_errors(output);
+  const std::vector<GeneratorError>& errors = expansion.compile_errors;
   for (const auto& e : errors) {
     std::size_t offset = e.span.id == 0 ? 0 : e.span.id - 1;
     reporter.report(at_input("compile-error", e.message, input, offset), input);

@@ -1,6 +1,9 @@
 #include "tokens/printer.h"
 
+#include <deque>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 namespace hostgen {
 namespace {
@@ -61,6 +64,17 @@ class Printer {
 
   std::string run(const TokenStream& s) {
     stream(s, /*brace_level=*/true, /*top=*/true);
+    return finish();
+  }
+
+  // The top level of a stream that arrives in pieces; see PiecewisePrinter.
+  // The oldest top-level token the layout still looks back at, if any.
+  const TokenTree* oldest_looked_at() const {
+    return top_.before_prev != nullptr ? top_.before_prev : top_.prev;
+  }
+  void top_step(const TokenTree& t, const TokenTree* next) { step(top_, t, next); }
+
+  std::string finish() {
     if (pretty_ && !out_.empty() && out_.back() != '\n') out_.push_back('\n');
     if (sink_) {
       (*sink_)(out_);
@@ -252,67 +266,79 @@ class Printer {
     return false;
   }
 
-  void stream(const TokenStream& s, bool brace_level, bool top) {
-    bool arms = brace_level && has_fat_arrow(s);
+  // Where the printing of one stream stands: the two tokens before the next
+  // and the line break they ask for.
+  struct Level {
+    bool brace_level;
+    bool top;
+    bool arms;  // a list of match arms or variants: each `,` ends a line
     const TokenTree* prev = nullptr;
     const TokenTree* before_prev = nullptr;
     bool line_break_pending = false;
     bool blank_pending = false;
+  };
+
+  void stream(const TokenStream& s, bool brace_level, bool top) {
+    Level level{brace_level, top, brace_level && has_fat_arrow(s)};
     for (std::size_t i = 0; i < s.size(); ++i) {
-      const TokenTree& t = s[i];
-      const TokenTree* next = i + 1 < s.size() ? &s[i + 1] : nullptr;
-      if (prev) {
-        bool glue_else = t.is_ident() && std::string_view(t.ident().text()) == "else";
-        bool glue_punct = t.is_punct() && (t.punct().ch() == ',' || t.punct().ch() == ';' ||
-                                           t.punct().ch() == '.' || t.punct().ch() == ')' ||
-                                           t.punct().ch() == '=' || t.punct().ch() == '?');
-        // A Joint punct must stay glued to the punct after it (`;/` is `;`
-        // Joint then `/`): no line break there.
-        bool glue_joint =
-            prev->is_punct() && prev->punct().spacing() == Spacing::Joint && t.is_punct();
-        if (pretty_ && line_break_pending && !glue_else && !glue_punct && !glue_joint) {
-          if (blank_pending) {
-            blank_line();
-          } else {
-            newline();
-          }
-          // A required space is moot after a newline.
-        } else {
-          gap(before_prev, *prev, t, next);
-        }
-      }
-      line_break_pending = false;
-      blank_pending = false;
-      if (t.is_punct() && (t.punct().ch() == '|') && t.punct().spacing() == Spacing::Alone) {
-        // An opening closure bar follows `(`, `,`, `=` or the start.
-        bool operand_position =
-            prev == nullptr ||
-            (prev->is_punct() &&
-             (prev->punct().ch() == ',' || prev->punct().ch() == '=' || prev->punct().ch() == '('));
-        if (operand_position && !closing_bar_pending_) {
-          closure_open_ = true;
-          closing_bar_pending_ = true;
-        }
-      }
-      tree(t);
-      if (pretty_ && brace_level) {
-        if (is_punct(t, ';')) line_break_pending = true;
-        if (t.is_group() && t.group().delimiter() == Delimiter::Brace) {
-          line_break_pending = true;
-          blank_pending = top;
-        }
-        if (t.is_group() && t.group().delimiter() == Delimiter::Bracket && prev &&
-            (is_punct(*prev, '#') || is_punct(*prev, '!'))) {
-          line_break_pending = true;  // after an attribute
-        }
-        // A comma inside `Result<(), E>` is a generic argument list, not a list of items.
-        if (is_punct(t, ',') && !generic_open_ && (arms || (prev && prev->is_group()))) {
-          line_break_pending = true;
-        }
-      }
-      before_prev = prev;
-      prev = &t;
+      step(level, s[i], i + 1 < s.size() ? &s[i + 1] : nullptr);
     }
+  }
+
+  // Prints `t`, which follows level.prev and is followed by `next`.
+  void step(Level& level, const TokenTree& t, const TokenTree* next) {
+    const TokenTree* prev = level.prev;
+    if (prev) {
+      bool glue_else = t.is_ident() && std::string_view(t.ident().text()) == "else";
+      bool glue_punct = t.is_punct() &&
+                        (t.punct().ch() == ',' || t.punct().ch() == ';' || t.punct().ch() == '.' ||
+                         t.punct().ch() == ')' || t.punct().ch() == '=' || t.punct().ch() == '?');
+      // A Joint punct must stay glued to the punct after it (`;/` is `;`
+      // Joint then `/`): no line break there.
+      bool glue_joint =
+          prev->is_punct() && prev->punct().spacing() == Spacing::Joint && t.is_punct();
+      if (pretty_ && level.line_break_pending && !glue_else && !glue_punct && !glue_joint) {
+        if (level.blank_pending) {
+          blank_line();
+        } else {
+          newline();
+        }
+        // A required space is moot after a newline.
+      } else {
+        gap(level.before_prev, *prev, t, next);
+      }
+    }
+    level.line_break_pending = false;
+    level.blank_pending = false;
+    if (t.is_punct() && (t.punct().ch() == '|') && t.punct().spacing() == Spacing::Alone) {
+      // An opening closure bar follows `(`, `,`, `=` or the start.
+      bool operand_position =
+          prev == nullptr ||
+          (prev->is_punct() &&
+           (prev->punct().ch() == ',' || prev->punct().ch() == '=' || prev->punct().ch() == '('));
+      if (operand_position && !closing_bar_pending_) {
+        closure_open_ = true;
+        closing_bar_pending_ = true;
+      }
+    }
+    tree(t);
+    if (pretty_ && level.brace_level) {
+      if (is_punct(t, ';')) level.line_break_pending = true;
+      if (t.is_group() && t.group().delimiter() == Delimiter::Brace) {
+        level.line_break_pending = true;
+        level.blank_pending = level.top;
+      }
+      if (t.is_group() && t.group().delimiter() == Delimiter::Bracket && prev &&
+          (is_punct(*prev, '#') || is_punct(*prev, '!'))) {
+        level.line_break_pending = true;  // after an attribute
+      }
+      // A comma inside `Result<(), E>` is a generic argument list, not a list of items.
+      if (is_punct(t, ',') && !generic_open_ && (level.arms || (prev && prev->is_group()))) {
+        level.line_break_pending = true;
+      }
+    }
+    level.before_prev = prev;
+    level.prev = &t;
   }
 
   void tree(const TokenTree& t) {
@@ -382,6 +408,9 @@ class Printer {
 
   bool pretty_;
   const PrintSink* sink_;
+  // The top level of a piecewise stream: never a list of arms, since its
+  // pieces are items.
+  Level top_{true, true, false};
   std::string out_;
   int indent_ = 0;
   bool at_line_start_ = true;
@@ -427,6 +456,45 @@ void print_spaced_tree(const TokenTree& t, std::string& out) {
 }
 
 }  // namespace
+
+// The printer and the pieces whose tokens it may still look at.
+struct PiecewisePrinter::State {
+  explicit State(PrintSink s) : sink(std::move(s)), printer(true, &sink) {}
+  PrintSink sink;
+  Printer printer;
+  std::deque<TokenStream> pieces;
+  const TokenTree* pending = nullptr;  // printed once the token after it is known
+};
+
+PiecewisePrinter::PiecewisePrinter(PrintSink sink)
+    : state_(std::make_unique<State>(std::move(sink))) {}
+
+PiecewisePrinter::~PiecewisePrinter() = default;
+
+void PiecewisePrinter::print(TokenStream&& piece) {
+  if (piece.empty()) return;
+  State& st = *state_;
+  st.pieces.push_back(std::move(piece));
+  for (const TokenTree& t : st.pieces.back()) {
+    if (st.pending) st.printer.top_step(*st.pending, &t);
+    st.pending = &t;
+  }
+  // Pieces before the one holding the oldest token still looked at go.
+  const TokenTree* oldest = st.printer.oldest_looked_at();
+  if (oldest == nullptr) oldest = st.pending;
+  auto holds = [](const TokenStream& s, const TokenTree* t) {
+    return !s.empty() && t >= s.begin() && t < s.end();
+  };
+  while (st.pieces.size() > 1 && !holds(st.pieces.front(), oldest)) st.pieces.pop_front();
+}
+
+void PiecewisePrinter::finish() {
+  State& st = *state_;
+  if (st.pending) st.printer.top_step(*st.pending, nullptr);
+  st.pending = nullptr;
+  st.printer.finish();
+  st.pieces.clear();
+}
 
 void print_spaced(const TokenTree* begin, const TokenTree* end, std::string& out) {
   print_spaced_trees(begin, end, out);

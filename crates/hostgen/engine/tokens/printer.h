@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,32 @@ std::string print_pretty(const TokenStream& stream);
 // expansion never sits in memory twice).
 using PrintSink = std::function<void(std::string_view)>;
 void print_pretty(const TokenStream& stream, const PrintSink& sink);
+
+// Prints a stream that arrives in pieces (an expansion's items as they are
+// made) the way print_pretty prints the whole, handing the text to `sink` as
+// it is made. Only the pieces whose tokens the layout still looks at (the
+// last two) are kept, so memory follows the largest piece, not the stream.
+// The one difference from print_pretty: the top level is never laid out as
+// a list of match arms, which a stream of items never is.
+//
+//   PiecewisePrinter p(sink);
+//   p.print(std::move(first_item));
+//   p.print(std::move(second_item));
+//   p.finish();  // the last token and the final newline
+class PiecewisePrinter {
+ public:
+  explicit PiecewisePrinter(PrintSink sink);
+  ~PiecewisePrinter();
+  PiecewisePrinter(const PiecewisePrinter&) = delete;
+  PiecewisePrinter& operator=(const PiecewisePrinter&) = delete;
+
+  void print(TokenStream&& piece);
+  void finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Prints on one line with single spaces where needed; lexes back the same.
 std::string print_compact(const TokenStream& stream);

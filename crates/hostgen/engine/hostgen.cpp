@@ -1,0 +1,53 @@
+// The host API's own operations: printing an expansion as it is made, and
+// checking a description whole.
+#include "hostgen.h"
+
+#include <utility>
+
+#include "call_macro_with_all_host_functions.h"
+
+namespace hostgen {
+
+namespace {
+
+// Prints each finished item and drops it, noting its compile errors.
+class PrintingSink final : public ItemSink {
+ public:
+  PrintingSink(PiecewisePrinter& printer, std::vector<GeneratorError>& errors)
+      : printer_(printer), errors_(errors) {}
+
+ protected:
+  void take(TokenStream& finished) override {
+    for (GeneratorError& e : find_compile_errors(finished)) errors_.push_back(std::move(e));
+    printer_.print(std::move(finished));
+    finished = TokenStream();
+  }
+
+ private:
+  PiecewisePrinter& printer_;
+  std::vector<GeneratorError>& errors_;
+};
+
+}  // namespace
+
+PrintedExpansion expand_printed(MacroId id, const TokenStream& input, const PrintSink& write) {
+  PrintedExpansion result;
+  PiecewisePrinter printer(write);
+  PrintingSink sink(printer, result.compile_errors);
+  result.files_read = expand_into(id, input, sink);
+  sink.end_items();  // anything a generator left unfinished
+  printer.finish();
+  return result;
+}
+
+std::vector<DescriptionProblem> check_description(const Root& root, std::string_view path) {
+  namespace enumeration = call_macro_with_all_host_functions;
+  std::vector<DescriptionProblem> problems;
+  for (enumeration::ExportNameViolation& v :
+       enumeration::check_export_names(root, path, enumeration::StopAt::Never)) {
+    problems.push_back({"export-name", std::move(v.message), v.function});
+  }
+  return problems;
+}
+
+}  // namespace hostgen

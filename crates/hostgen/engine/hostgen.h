@@ -1,0 +1,63 @@
+// The engine as its hosts use it: the plug-in boundary, the `hostgen`
+// command and the tests include this header, not a generator's own.
+//
+//   macros     MacroId, macro_by_name, macro_by_id, macro_name
+//   expand     expand (whole, with the files read), expand_into (item by
+//              item into an ItemSink), expand_printed (printed as it is made)
+//   errors     GeneratorError, find_compile_errors, Panic, Result
+//   load       load_env_file, parse_description and the records
+//   check      check_description: every problem a macro would refuse
+//   print      print_pretty, print_compact, PiecewisePrinter
+//   lex        lex (macro input given as text)
+//
+// Example, the CLI's `expand` in short:
+//   std::optional<MacroId> id = macro_by_name("generate_synth_wasm_expr_type");
+//   LexResult input = lex("\"env.json\"", LexOptions{.spans_from_offsets = true});
+//   PrintedExpansion e = expand_printed(*id, *input.tokens, write_to_stdout);
+//   for (const GeneratorError& error : e.compile_errors) report(error);
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "description.h"
+#include "error.h"
+#include "item_sink.h"
+#include "macros.h"
+#include "tokens/lexer.h"
+#include "tokens/printer.h"
+#include "tokens/token.h"
+
+namespace hostgen {
+
+// An expansion that was printed while it was made: what the text does not
+// say by itself.
+struct PrintedExpansion {
+  std::vector<GeneratorError> compile_errors;  // in output order
+  std::vector<std::string> files_read;
+};
+
+// Runs a macro and prints its expansion as print_pretty would, handing the
+// text to `write` in chunks while the generators run. Every finished item is
+// printed and dropped, so memory follows the largest item, not the whole
+// expansion (one function with n object arguments has n tests of n
+// arguments each). A panic propagates; the text written before it is then
+// an incomplete expansion.
+PrintedExpansion expand_printed(MacroId id, const TokenStream& input, const PrintSink& write);
+
+// One problem of a description that a macro would refuse, at the function
+// it concerns (a pointer into the checked Root).
+struct DescriptionProblem {
+  std::string_view kind;  // "export-name"
+  std::string message;
+  const Function* function;
+};
+
+// Every problem of a loaded description, in file order, where the macros
+// stop at the first: the positional export names and their uniqueness.
+// `path` is the description's name as the user wrote it; messages quote it.
+std::vector<DescriptionProblem> check_description(const Root& root, std::string_view path);
+
+}  // namespace hostgen
