@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace hostgen::cli {
 namespace {
@@ -26,6 +27,28 @@ std::optional<std::string> option_value(const std::vector<std::string>& args, st
 bool is_option(std::string_view arg, std::string_view name) {
   return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
                          arg[name.size()] == '=');
+}
+
+// Sets `to` to the value named `value` among `choices`, or `error` to a
+// message listing them: "invalid value `x` for `--color` (expected auto,
+// always or never)".
+template <class T>
+void choose(std::string_view value, std::string_view option,
+            std::initializer_list<std::pair<std::string_view, T>> choices, T& to,
+            std::optional<std::string>& error) {
+  std::string names;
+  std::size_t k = 0;
+  for (const auto& [name, choice] : choices) {
+    if (name == value) {
+      to = choice;
+      return;
+    }
+    if (k != 0) names += k + 1 == choices.size() ? " or " : ", ";
+    names += name;
+    ++k;
+  }
+  error = "invalid value `" + std::string(value) + "` for `" + std::string(option) +
+          "` (expected " + names + ")";
 }
 
 }  // namespace
@@ -64,25 +87,16 @@ Arguments parse_arguments(const std::vector<std::string>& args,
       if (auto v = option_value(args, i, "--manifest-dir", r.error)) r.manifest_dir = *v;
     } else if (is_option(a, "--message-format")) {
       if (auto v = option_value(args, i, "--message-format", r.error)) {
-        if (*v == "human") {
-          r.format = MessageFormat::Human;
-        } else if (*v == "json") {
-          r.format = MessageFormat::Json;
-        } else {
-          r.error = "invalid value `" + *v + "` for `--message-format` (expected human or json)";
-        }
+        choose(*v, "--message-format",
+               {{"human", MessageFormat::Human}, {"json", MessageFormat::Json}}, r.format, r.error);
       }
     } else if (is_option(a, "--color")) {
       if (auto v = option_value(args, i, "--color", r.error)) {
-        if (*v == "auto") {
-          r.colour = ColorChoice::Auto;
-        } else if (*v == "always") {
-          r.colour = ColorChoice::Always;
-        } else if (*v == "never") {
-          r.colour = ColorChoice::Never;
-        } else {
-          r.error = "invalid value `" + *v + "` for `--color` (expected auto, always or never)";
-        }
+        choose(*v, "--color",
+               {{"auto", ColorChoice::Auto},
+                {"always", ColorChoice::Always},
+                {"never", ColorChoice::Never}},
+               r.colour, r.error);
       }
     } else {
       bool known = false;

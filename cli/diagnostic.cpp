@@ -21,16 +21,19 @@ constexpr const char* kReset = "\x1b[0m";
 constexpr const char* kBold = "\x1b[1m";
 constexpr const char* kBlue = "\x1b[1;34m";
 
-const char* level_colour(Level level) {
-  switch (level) {
-    case Level::Error:
-      return "\x1b[1;31m";
-    case Level::Warning:
-      return "\x1b[1;33m";
-    case Level::Note:
-      return "\x1b[1;32m";
-  }
-  return "";
+// Each level's name and colour, indexed by Level.
+struct LevelStyle {
+  std::string_view name;
+  const char* colour;
+};
+constexpr LevelStyle kLevels[] = {
+    {"error", "\x1b[1;31m"},
+    {"warning", "\x1b[1;33m"},
+    {"note", "\x1b[1;32m"},
+};
+
+const LevelStyle& style_of(Level level) {
+  return kLevels[static_cast<std::size_t>(level)];
 }
 
 // Terminal columns a printed character takes: 0 for combining marks, 2 for
@@ -123,15 +126,7 @@ Window window_at(std::string_view source, std::size_t offset, bool whole) {
 }  // namespace
 
 std::string_view level_name(Level level) {
-  switch (level) {
-    case Level::Error:
-      return "error";
-    case Level::Warning:
-      return "warning";
-    case Level::Note:
-      return "note";
-  }
-  return "error";
+  return style_of(level).name;
 }
 
 std::string render_text(const Diagnostic& d, std::string_view source, bool colour,
@@ -142,7 +137,7 @@ std::string render_text(const Diagnostic& d, std::string_view source, bool colou
     if (colour) out += kReset;
   };
   std::string out;
-  paint(out, level_colour(d.level), level_name(d.level));
+  paint(out, style_of(d.level).colour, level_name(d.level));
   if (colour) out += kBold;
   out += ": ";
   append_printable(out, d.message, true);
@@ -171,7 +166,7 @@ std::string render_text(const Diagnostic& d, std::string_view source, bool colou
       out += " " + line + "\n";
       paint(out, kBlue, pad + " |");
       out += " " + std::string(caret, ' ');
-      paint(out, level_colour(d.level), "^");
+      paint(out, style_of(d.level).colour, "^");
       out.push_back('\n');
     }
   }

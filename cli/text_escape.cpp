@@ -1,5 +1,7 @@
 #include "text_escape.h"
 
+#include "tokens/literal.h"
+
 namespace hostgen::cli {
 
 bool is_hidden_character(char32_t c) {
@@ -9,16 +11,7 @@ bool is_hidden_character(char32_t c) {
 }
 
 void append_unicode_escape(std::string& out, char32_t c) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  char digits[8];
-  int n = 0;
-  do {
-    digits[n++] = kHex[c & 15];
-    c >>= 4;
-  } while (c != 0);
-  out += "\\u{";
-  while (n > 0) out.push_back(digits[--n]);
-  out.push_back('}');
+  hostgen::append_unicode_escape(out, static_cast<std::uint32_t>(c));
 }
 
 std::string shown(std::string_view text) {

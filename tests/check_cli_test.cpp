@@ -17,16 +17,6 @@
 
 extern char** environ;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define HOSTGEN_HAS_SANITIZER 1
-#endif
-#endif
-#ifndef HOSTGEN_HAS_SANITIZER
-#define HOSTGEN_HAS_SANITIZER 0
-#endif
-
 namespace hostgen {
 namespace {
 

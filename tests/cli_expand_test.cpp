@@ -207,10 +207,9 @@ TEST(CliExpand, HelpAndVersion) {
 TEST(CliExpand, RelativePathOutsideCargoIsFromTheCurrentDirectory) {
   testing_support::ShellResult r = testing_support::run_shell(
       "cd " + testing_support::shell_quote(HOSTGEN_SOURCE_DIR) + " && env -u CARGO_MANIFEST_DIR " +
-      HOSTGEN_CLI_PATH +
-      " expand generate_call_macro_with_all_host_functions '\"examples/env.json\"'");
+      HOSTGEN_CLI_PATH + " expand generate_synth_wasm_expr_type '\"examples/env.json\"'");
   EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
-  EXPECT_NE(r.output.find("macro_rules! _call_macro_with_all_host_functions"), std::string::npos);
+  EXPECT_NE(r.output.find("pub enum ExprBool {"), std::string::npos);
 }
 
 }  // namespace

@@ -170,13 +170,9 @@ TEST(CliInput, UnreadableStdinIsAnInputError) {
 // Memory running out while stdin is read or the input lexed ends in exit
 // 101 with a message, never in std::terminate.
 TEST(CliInput, OutOfMemoryIsExit101) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
-#endif
-#endif
+  if (testing_support::kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+  }
   struct Case {
     std::string producer;
     std::string limit_kb;
@@ -201,13 +197,9 @@ TEST(CliInput, OutOfMemoryIsExit101) {
 // 160 MB of address space: 20 bytes per input byte, with room to spare for
 // the 16 bytes a token takes and the input itself.
 TEST(CliInput, LongInputIsLexedInBoundedMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
-#endif
-#endif
+  if (testing_support::kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+  }
   TempDir dir;
   std::string text;
   text.reserve(8'000'000);

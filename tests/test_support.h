@@ -26,6 +26,20 @@
 
 namespace hostgen::testing_support {
 
+// Whether this build runs under AddressSanitizer, which reserves far more
+// address space than a `ulimit -v` cap leaves.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // A fresh directory under the system temp dir, removed at scope exit.
 class TempDir {
  public:

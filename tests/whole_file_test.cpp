@@ -162,13 +162,9 @@ TEST(WholeFile, FilesLargerThanTheirSize) {
 // hold is a reading error; so is one larger than the memory at hand; a 2 GB
 // file of NUL bytes is judged by its first bytes.
 TEST(WholeFile, HugeFilesInBoundedMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
-#endif
-#endif
+  if (testing_support::kAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+  }
   TempDir dir;
   std::string nul = sparse_file(dir, "nul.json", "", std::uintmax_t{2} << 30);
   std::string big = sparse_file(dir, "big.json", "{\"modules\": [", std::uintmax_t{3} << 30);

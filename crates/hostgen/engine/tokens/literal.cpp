@@ -217,6 +217,19 @@ bool is_bidi_control(std::int32_t c) {
 
 }  // namespace
 
+void append_unicode_escape(std::string& out, std::uint32_t cp) {
+  // Lowest hex digits first into a small buffer.
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = kHex[cp & 15];
+    cp >>= 4;
+  } while (cp != 0);
+  out += "\\u{";
+  while (n > 0) out.push_back(digits[--n]);
+  out += "}";
+}
+
 std::string quote_rust_str(std::string_view text, QuoteStyle style) {
   std::string out;
   out.reserve(text.size() + 2);
@@ -265,17 +278,7 @@ std::string quote_rust_str(std::string_view text, QuoteStyle style) {
       out += escape;
     } else if (c < 0x20 || c == 0x7F || (style == QuoteStyle::debug && c >= 0x80 && c < 0xA0) ||
                is_bidi_control(c)) {
-      // Lowest hex digits first into a small buffer, as few as the value needs.
-      char digits[8];
-      int n = 0;
-      auto v = static_cast<std::uint32_t>(c);
-      do {
-        digits[n++] = kHex[v & 15];
-        v >>= 4;
-      } while (v != 0);
-      out += "\\u{";
-      while (n > 0) out.push_back(digits[--n]);
-      out += "}";
+      append_unicode_escape(out, static_cast<std::uint32_t>(c));
     } else {
       out.append(text.substr(start, i - start));
     }

@@ -43,6 +43,10 @@ IntegerValue integer_value(std::string_view text);
 enum class QuoteStyle : std::uint8_t { literal, debug };
 std::string quote_rust_str(std::string_view text, QuoteStyle style);
 
+// Appends Rust's escape of a code point, `\u{202e}` (lower-case hex, as few
+// digits as the value needs).
+void append_unicode_escape(std::string& out, std::uint32_t cp);
+
 // Encoders producing canonical literal source text.
 std::string encode_string(std::string_view value);                          // "a\"b"
 std::string encode_byte_string(std::string_view bytes);                     // b"\x00A"
