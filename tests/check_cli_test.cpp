@@ -266,6 +266,39 @@ TEST(CheckCli, ExitStatuses) {
   }
 }
 
+// On a terminal (a pseudo-terminal made by `script`) diagnostics are
+// coloured unless NO_COLOR is set, TERM is dumb or --color never is given.
+TEST(CheckCli, ColourOnATerminal) {
+  if (testing_support::run_shell("command -v script >/dev/null").status != 0) {
+    GTEST_SKIP() << "script (util-linux) is not installed";
+  }
+  struct Case {
+    std::string environment;
+    std::string options;
+    bool coloured;
+  };
+  const Case cases[] = {
+      {"TERM=xterm", "", true},
+      {"TERM=xterm NO_COLOR=1", "", false},
+      {"TERM=xterm NO_COLOR=", "", true},
+      {"TERM=dumb", "", false},
+      {"TERM=xterm", "--color never", false},
+      {"TERM=dumb NO_COLOR=1", "--color always", true},
+  };
+  for (const Case& c : cases) {
+    const std::string inner = "env -u CARGO_MANIFEST_DIR " + c.environment + " " +
+                              HOSTGEN_CLI_PATH + " check " + c.options + " /nonexistent.json";
+    testing_support::ShellResult r = testing_support::run_shell(
+        "script -qec " + testing_support::shell_quote(inner) + " /dev/null </dev/null");
+    EXPECT_EQ(r.status, 1) << inner << "\n" << r.output;
+    EXPECT_EQ(r.output.find("error reading file '/nonexistent.json'") != std::string::npos, true)
+        << r.output;
+    EXPECT_EQ(r.output.find("\x1b[1;31merror\x1b[0m") != std::string::npos, c.coloured)
+        << inner << "\n"
+        << r.output;
+  }
+}
+
 // A description of 100,000 functions, made by the committed generator.
 // A description of 100,000 functions checks in one pass. Its speed is
 // measured by the benchmarks (bench/run.sh); the bound here only catches a
