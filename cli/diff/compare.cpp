@@ -293,14 +293,14 @@ class Comparison {
   void kept_function(const Module& om, const Function& of, const Module& nm, const Function& nf) {
     const Place oa = place_of(of), na = place_of(nf);
     const bool signature_kept = same_signature(of, nf);
-    Message subject = {name(dotted(nm.name, nf.name)), words(" (")};
-    subject.push_back(name(dotted(nm.export_, nf.export_)));
-    if (of.name != nf.name && !signature_kept) {
-      append(subject, {words(", formerly "), name(of.name)});
-    }
-    subject.push_back(words(")"));
+    // "`m.f` (`x.3`)" and then `rest`; built only for a change found.
     const auto said = [&](Message rest) {
-      Message m = subject;
+      Message m = {name(dotted(nm.name, nf.name)), words(" ("),
+                   name(dotted(nm.export_, nf.export_))};
+      if (of.name != nf.name && !signature_kept) {
+        append(m, {words(", formerly "), name(of.name)});
+      }
+      m.push_back(words(")"));
       append(m, rest);
       return m;
     };
