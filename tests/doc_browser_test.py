@@ -26,6 +26,7 @@ import websocket
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXAMPLE = os.path.join(ROOT, "examples", "env.json")
 HOSTILE = os.path.join(ROOT, "tests", "data", "doc", "hostile.json")
+HOSTILE_NAME = "host\u202eile.json"
 HOSTGEN = None
 SCREENSHOT = None
 
@@ -158,7 +159,10 @@ class DocPageInBrowser(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.TemporaryDirectory(ignore_cleanup_errors=True)
         cls.pages = {}
-        for name, source in (("env", "examples/env.json"), ("hostile", HOSTILE)):
+        # The hostile description under a name with a bidirectional control.
+        hostile = os.path.join(cls.tmp.name, HOSTILE_NAME)
+        shutil.copyfile(HOSTILE, hostile)
+        for name, source in (("env", "examples/env.json"), ("hostile", hostile)):
             out = os.path.join(cls.tmp.name, name + ".html")
             subprocess.run([HOSTGEN, "doc", source, "-o", out], cwd=ROOT, check=True)
             cls.pages[name] = "file://" + out
@@ -225,7 +229,11 @@ class DocPageInBrowser(unittest.TestCase):
                               " document.querySelectorAll('img, b, [onmouseover], [onerror]')"
                               ".length]"), [1, 1, 0])
         self.assertNotEqual(b.js("getComputedStyle(document.body).display"), "none")
-        self.assertEqual(b.js("document.title"), "Host interface " + HOSTILE)
+        hostile = os.path.join(self.tmp.name, HOSTILE_NAME)
+        self.assertEqual(b.js("document.title"),
+                         "Host interface " + hostile.replace("\u202e", "\\u{202e}"))
+        self.assertEqual(b.js("document.querySelector('h1 code').textContent"),
+                         hostile.replace("\u202e", "U+202E"))
         module = functions[0][0]
         self.assertEqual(b.js("document.querySelector('section.module h2 bdi').textContent"),
                          module["name"])

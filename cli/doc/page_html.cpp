@@ -4,6 +4,7 @@
 #include "page.h"
 #include "reference.h"
 #include "sha256.h"
+#include "text_escape.h"
 
 namespace hostgen::cli::doc {
 namespace {
@@ -124,7 +125,8 @@ std::string render_html(const Root& root, const std::string& file) {
   out +=
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Host "
       "interface ";
-  attr(out, file);
+  // A title cannot hold markup: hidden characters in their \u{...} form.
+  attr(out, shown(file));
   out += "</title>\n<style>";
   out += kStyle;
   out += "</style>\n</head>\n<body>\n<header>\n<h1>Host interface <code>";
