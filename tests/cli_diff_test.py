@@ -336,6 +336,7 @@ class Formats(unittest.TestCase):
                 ("m", "x", [{"name": "keep"}] + [{"name": n} for n in hostile])])
             md = run("diff", "--format", "markdown", "old.json", "new.json", cwd=tmp)
             js = run("diff", "--format", "json", "old.json", "new.json", cwd=tmp)
+            text = run("diff", "old.json", "new.json", cwd=tmp)
         self.assertEqual(md.returncode, 0, md.stderr)
         page = Html.of(markdown.markdown(md.stdout))
         self.assertEqual(page.tags - {"h3", "h4", "p", "ul", "li", "code"}, set())
@@ -345,7 +346,8 @@ class Formats(unittest.TestCase):
             shown = n.replace("\u202e", "\\u{202e}").replace("\u202c", "\\u{202c}")
             self.assertIn("m." + shown, codes)
             self.assertTrue(any("`m.%s`" % shown in c["message"] for c in report["changes"]))
-        self.assertNotIn("\u202e", md.stdout + js.stdout)
+        self.assertIn("`m.\\u{202e}evil\\u{202c}`", text.stdout)
+        self.assertNotIn("\u202e", md.stdout + js.stdout + text.stdout)
 
 
 class Html(html.parser.HTMLParser):
