@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace hostgen::cli {
 namespace {
@@ -62,7 +64,10 @@ int read_all(int fd, std::string& out) {
   // A regular file says how much is coming: one allocation of that size.
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    out.reserve(out.size() + static_cast<std::size_t>(st.st_size) + 1);
+    auto size = static_cast<std::uintmax_t>(st.st_size);
+    // A (sparse) file larger than any string is memory that cannot be had.
+    if (size >= out.max_size() - out.size()) throw std::bad_alloc();
+    out.reserve(out.size() + static_cast<std::size_t>(size) + 1);
   }
   while (true) {
     std::size_t have = out.size();

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -173,24 +175,41 @@ TEST(CliInput, OutOfMemoryIsExit101) {
   if (testing_support::kAddressSanitizer) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
   }
+  TempDir dir;
+  // A sparse file of 3 GB as stdin: its size alone is more than the cap.
+  const std::string sparse = dir.write("sparse", "");
+  std::filesystem::resize_file(sparse, std::uintmax_t{3} << 30);
+  const std::string expand = kCli + " expand generate_env_meta_consts";
   struct Case {
-    std::string producer;
-    std::string limit_kb;
+    std::string command;
     std::string message;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       // 200 MB of input cannot be held in 100 MB.
-      {"head -c 200000000 /dev/zero", "100000", "error: out of memory reading the macro input\n"},
+      {"head -c 200000000 /dev/zero | (ulimit -v 100000; " + expand + ")",
+       "error: out of memory reading the macro input\n"},
+      {"ulimit -v 100000; " + expand + " <" + shell_quote(sparse),
+       "error: out of memory reading the macro input\n"},
       // 20 MB of input is held, its ten million tokens are not.
-      {"python3 -c \"print('x ' * 10000000)\"", "100000",
+      {"python3 -c \"print('x ' * 10000000)\" | (ulimit -v 100000; " + expand + ")",
        "error: out of memory lexing the macro input\n"},
   };
-  for (const Case& c : cases) {
-    auto r = run_shell(c.producer + " | (ulimit -v " + c.limit_kb + "; " + kCli +
-                       " expand generate_env_meta_consts)");
-    EXPECT_EQ(r.status, 101) << c.producer << "\n" << r.output;
-    EXPECT_EQ(r.output, c.message) << c.producer;
+  // tmpfs holds a sparse file of the largest size a file can have, more
+  // than any string can hold.
+  const std::string largest = "/dev/shm/hostgen-stdin-" + std::to_string(::getpid());
+  std::error_code ec;
+  { std::ofstream(largest).close(); }
+  std::filesystem::resize_file(largest, 9223372036854775807ull, ec);
+  if (!ec) {
+    cases.push_back(
+        {expand + " <" + shell_quote(largest), "error: out of memory reading the macro input\n"});
   }
+  for (const Case& c : cases) {
+    auto r = run_shell(c.command);
+    EXPECT_EQ(r.status, 101) << c.command << "\n" << r.output;
+    EXPECT_EQ(r.output, c.message) << c.command;
+  }
+  std::filesystem::remove(largest, ec);
 }
 
 // Four million tokens (8 MB of `x x x ...`) are lexed and refused within
