@@ -3,7 +3,8 @@
 # tests; the compiler chosen by the most specific variable; one clear message
 # for a missing compiler and one for a compiler without C++20; objects reused
 # unless a source or an included engine header changed; parallel compiles
-# kept within `cargo build -j`.
+# kept within `cargo build -j`; clang with libc++ (the standard library of
+# macOS) linking libc++ and serving a consumer.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -113,5 +114,36 @@ check_message "CXXFLAGS=-std=c++17: the C++20 message" \
   "error: hostgen's engine needs C++20" "CXXFLAGS=-std=c++17"
 check_message "CXXFLAGS_<target>=-std=c++17 wins over CXXFLAGS: the C++20 message" \
   "error: hostgen's engine needs C++20" "CXXFLAGS=-O1" "CXXFLAGS_$target_u=-std=c++17"
+
+# --- clang with libc++: the runtime follows -stdlib, and the plug-in loads
+# and expands.
+consumer="$scratch/libcxx-consumer"
+mkdir -p "$consumer/src"
+cat >"$consumer/Cargo.toml" <<TOML
+[package]
+name = "libcxx-consumer"
+version = "0.0.0"
+edition = "2021"
+publish = false
+
+[dependencies]
+hostgen = { path = "$pkg" }
+
+[workspace]
+TOML
+cat >"$consumer/src/main.rs" <<'RS'
+hostgen::generate_env_meta_consts!(ledger_protocol_version: 21, pre_release_version: 7,);
+fn main() {
+    println!("{} {:?}", INTERFACE_VERSION, &XDR[8..]);
+}
+RS
+if out=$(CXX=clang++ CXXFLAGS=-stdlib=libc++ cargo "${cargo_args[@]}" run -q -j 8 \
+           --manifest-path "$consumer/Cargo.toml" --target-dir "$scratch/t-libcxx" 2>&1) \
+    && [[ "$out" == "90194313223 [0, 0, 0, 7]" ]] \
+    && grep -qx 'cargo:rustc-link-lib=dylib=c++' "$scratch"/t-libcxx/debug/build/hostgen-*/output; then
+  pass "clang++ -stdlib=libc++: links libc++ and expands"
+else
+  fail "clang++ -stdlib=libc++: links libc++ and expands" "$out"
+fi
 
 finish
