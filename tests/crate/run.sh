@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Every test of the proc-macro crate as a package of its own: how its build
-# script follows Rust's conventions for C++, and (see each script) its
-# packaging, its description schema and the README's first-package
-# walk-through.
+# script follows Rust's conventions for C++, its packaging and vendoring, its
+# description schema, and the README's first-package walk-through.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -12,12 +11,14 @@ for script in build_conventions.sh package.sh; do
   "$here/$script" || status=1
 done
 
-# The schema test checks the schema against the macros' loader, through the
-# hostgen command of the default build.
-hostgen=${HOSTGEN:-$root/build/hostgen}
+# The schema test compares the schema with the macros' loader through the
+# hostgen command, and the walk-through runs it: the default build's.
+hostgen=$root/build/hostgen
 if [[ ! -x "$hostgen" ]]; then
   (cd "$root" && cmake --preset default >/dev/null && cmake --build --preset default --target hostgen) || status=1
 fi
 echo "== tests/crate/schema_test.py (Debian's python3-jsonschema)"
 /usr/bin/python3 "$here/schema_test.py" --hostgen "$hostgen" || status=1
+echo "== tests/crate/first_package.sh"
+"$here/first_package.sh" || status=1
 exit "$status"
