@@ -99,7 +99,7 @@ CASES = [
     ("module as a four-element array", {"modules": [["m", "x", [], None]]}, False, None),
     ("function as a six-element array",
      {"modules": [["m", "x", [["_", "f", [], "Void", None, None]]]]}, False, None),
-    ("argument as an object with extra array", doc(fn(args=[["a", "Val", "U32Val"]])), False, None),
+    ("argument as a three-element array", doc(fn(args=[["a", "Val", "U32Val"]])), False, None),
     # Array forms the loader accepts.
     ("root array form", [[]], True, []),
     ("function array form with nulls",
