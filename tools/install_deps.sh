@@ -11,7 +11,8 @@ packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-d
           libbenchmark-dev librust-arbitrary-dev librust-cc-dev librust-jobserver-dev
           python3 python3-jsonschema python3-markdown valgrind libc++-dev libc++abi-dev googletest)
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(nlohmann-json3-dev libsimdjson-dev librust-serde-json-dev librust-serde-derive-dev)
+  packages+=(nlohmann-json3-dev libsimdjson-dev librust-serde-json-dev librust-serde-derive-dev
+             librust-syn-dev librust-quote-dev librust-proc-macro2-dev)
 fi
 # The reference page's test drives a headless browser over its debugging
 # protocol.
