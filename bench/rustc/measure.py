@@ -10,11 +10,11 @@ one package per macro and contender is made under DIR/pkgs: hostgen's macro;
 the floor (bench/rustc/floor handing the finished expansion text, as the
 hostgen CLI prints it, to `TokenStream::from_str`); and for the enumeration
 macro the Rust-native peer (bench/rustc/peer). Each package is one macro
-call, compiled by `RUSTC_BOOTSTRAP=1 cargo rustc -- -Z time-passes`. The
-output of the three test-generating macros names items of a host
-environment (emitters, value types) that these packages lack, so their
-builds stop at name resolution, right after expansion; only `expand_crate`
-is read. Before timing, the enumeration packages (which compile) are
+call, compiled by `RUSTC_BOOTSTRAP=1 cargo rustc -- -Z time-passes
+-Z no-analysis`: expansion and name resolution, no type checking, so the
+output of the three test-generating macros needs only stand-ins of the
+names it uses from a host environment (unit structs, added to both the
+hostgen and the floor package); only `expand_crate` is read. Before timing, the enumeration packages (which compile) are
 expanded with `-Z unpretty=expanded` and compared: the peer's expanded
 crate must be hostgen's text exactly (hostgen's tracking item aside), the
 floor's the same but for white space. Then R rounds rebuild every package
@@ -62,19 +62,76 @@ def without_tracking(expanded):
     return expanded[:at].rstrip() + "\n"
 
 
+STD_NAMES = {"Box", "Clone", "Copy", "Debug", "Default", "Eq", "From", "Into", "None", "Ok",
+             "Option", "PartialEq", "Result", "Self", "Some", "String", "Vec", "Err"}
+
+
+def stand_ins(expansion):
+    """Items named by an expansion but defined outside it: unit structs, and
+    traits with the methods the expansion implements. Enough for name
+    resolution, which is all a package that only expands needs. Names it
+    imports are put in the modules it imports them from; the others at the
+    crate root, as the expansions name them (`crate::Emit`)."""
+    text = re.sub(r'"(?:\\.|[^"\\])*"', '""', expansion)
+    defined = set(re.findall(r"\b(?:struct|enum|trait|type|fn|mod|union|const|static)\s+(\w+)", text))
+    modules = {}
+    for use in re.findall(r"^use ([^;]+);", text, re.M):
+        head, _, rest = use.partition("::")
+        for path in re.split(r"[{},\s]+", rest):
+            if path:
+                *inner, name = path.split("::")
+                node = modules.setdefault(head, {})
+                for m in inner:
+                    node = node.setdefault(m, {})
+                node[name] = None
+    imported = set(re.findall(r"\b([A-Z]\w*)\b", " ".join(re.findall(r"^use [^;]+;", text, re.M))))
+    traits = {}
+    for m in re.finditer(r"^impl\s+([\w:]+)\s+for\b", text, re.M):
+        body = text[m.end():text.find("\nimpl", m.end()) % (len(text) + 1)]
+        traits.setdefault(m.group(1).split("::")[-1], set()).update(
+            re.findall(r"\bfn\s+(\w+)", body))
+    named = set(re.findall(r"(?<![\w:])([A-Z]\w*)\b", text))
+    named |= set(re.findall(r"\bcrate::([A-Z]\w*)\b", text))
+    lines = []
+    for n in sorted(named - defined - imported - STD_NAMES - {"Arbitrary"}):
+        if n in traits:
+            fns = " ".join(f"fn {f}(&self);" for f in sorted(traits[n]))
+            lines.append(f"pub trait {n} {{ {fns} }}")
+        else:
+            lines.append(f"pub struct {n};")
+
+    def module(name, node):
+        items = []
+        for k, v in sorted(node.items()):
+            if v is None:
+                if k == "Arbitrary":
+                    items.append("pub use hostgen_floor::Arbitrary;")
+                elif k != "*":
+                    items.append(f"pub struct {k};")
+            else:
+                items.append(module(k, v))
+        return f"pub mod {name} {{ {' '.join(items)} }}"
+
+    lines += [module(name, node) for name, node in sorted(modules.items())]
+    return "\n".join(lines) + "\n"
+
+
 def make_package(path, contender, profile, call):
     name, crate = CRATES[contender]
+    deps = f"{name} = {{ path = {json.dumps(str(crate))} }}\n"
+    if contender != "floor":
+        deps += f"hostgen-floor = {{ path = {json.dumps(str(CRATES['floor'][1]))} }}\n"
     (path / "src").mkdir(parents=True, exist_ok=True)
     (path / "Cargo.toml").write_text(
         f'[package]\nname = "bench-{path.name}"\nversion = "0.0.0"\nedition = "2021"\n'
-        f"publish = false\n\n[dependencies]\n{name} = {{ path = {json.dumps(str(crate))} }}\n"
+        f"publish = false\n\n[dependencies]\n{deps}"
         f"{PROFILES[profile]}\n[workspace]\n")
     lib = path / "src" / "lib.rs"
     if not lib.exists() or lib.read_text() != call:
         lib.write_text(call)
 
 
-def compile_package(path, target, must_build, unpretty=False):
+def compile_package(path, target, unpretty=False):
     """(expand_crate seconds, stdout) of one rebuild. With `unpretty` the
     stdout is the expanded crate."""
     (path / "src" / "lib.rs").touch()
@@ -82,10 +139,10 @@ def compile_package(path, target, must_build, unpretty=False):
     proc = subprocess.run(
         ["cargo", *CARGO_ARGS, "rustc", "--quiet", "--lib", "--manifest-path",
          str(path / "Cargo.toml"), "--target-dir", str(target), "--",
-         "-Z", "time-passes", "--cap-lints", "allow", *extra],
+         "-Z", "time-passes", "-Z", "no-analysis", "--cap-lints", "allow", *extra],
         env={**os.environ, "RUSTC_BOOTSTRAP": "1"}, capture_output=True, text=True)
     times = EXPAND.findall(proc.stderr)
-    if (must_build and proc.returncode != 0) or not times:
+    if proc.returncode != 0 or not times:
         sys.stderr.write(proc.stderr[-4000:])
         raise SystemExit(f"building {path.name} failed")
     return float(times[0]), proc.stdout
@@ -113,6 +170,9 @@ def main():
                      "floor": f"hostgen_floor::expansion!({json.dumps(str(text))});\n"}
             if short == "enum":
                 calls["peer"] = f"hostgen_peer::{macro}!({json.dumps(str(env))});\n"
+            else:
+                stubs = stand_ins(text.read_text())
+                calls = {c: call + stubs for c, call in calls.items()}
             for profile in PROFILES:
                 for contender, call in calls.items():
                     path = args.work / "pkgs" / f"{profile}-{short}-{n}-{contender}"
@@ -123,10 +183,9 @@ def main():
     print("== first builds and the token check", file=sys.stderr)
     expanded = {}
     for key, path, target in packages:
-        enumeration = key[1] == MACROS[0][0]
-        compile_package(path, target, enumeration)  # dependencies
-        if enumeration:
-            expanded[key] = compile_package(path, target, True, unpretty=True)[1]
+        compile_package(path, target)  # dependencies
+        if key[1] == MACROS[0][0]:
+            expanded[key] = compile_package(path, target, unpretty=True)[1]
     for (profile, macro, n, contender), text in expanded.items():
         if contender == "hostgen":
             continue
@@ -141,7 +200,7 @@ def main():
     for r in range(args.runs):
         print(f"== round {r + 1} of {args.runs}", file=sys.stderr)
         for key, path, target in packages:
-            times[key].append(compile_package(path, target, key[1] == MACROS[0][0])[0] * 1000)
+            times[key].append(compile_package(path, target)[0] * 1000)
 
     def cell(key):
         t = times[key]

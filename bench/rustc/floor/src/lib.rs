@@ -16,3 +16,10 @@ pub fn expansion(input: TokenStream) -> TokenStream {
         .unwrap_or_else(|e| panic!("cannot read {path}: {e}"));
     text.parse().expect("the expansion text lexes")
 }
+
+/// A derive that adds nothing: stands in for a derive that the expansions of
+/// the benchmark's packages name, which only need to expand.
+#[proc_macro_derive(Arbitrary)]
+pub fn arbitrary(_: TokenStream) -> TokenStream {
+    TokenStream::new()
+}
