@@ -1,11 +1,10 @@
 // `hostgen check`: loads host-interface descriptions the way the macros do,
-// runs the validations, reports every problem, and prints a one-line summary
-// per valid description.
+// runs the linter's rules (lint/), reports every problem, and prints a
+// one-line summary per valid description.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <exception>
 #include <new>
 #include <optional>
@@ -15,10 +14,10 @@
 #include <vector>
 
 #include "args.h"
-#include "call_macro_with_all_host_functions.h"
 #include "commands.h"
 #include "description.h"
 #include "error.h"
+#include "lint/lint.h"
 #include "output.h"
 #include "path.h"
 #include "reporter.h"
@@ -47,43 +46,6 @@ constexpr const char* kCheckUsage =
     "--deny-warnings, warnings); 2 usage error or output that fails; 101 the\n"
     "loader panicked or memory ran out.\n";
 
-// A loaded description, as the validations see it.
-struct Description {
-  std::string path;  // as given on the command line
-  Root root;
-};
-
-// A validation appends one diagnostic per problem it finds.
-using Validation = void (*)(const Description& description, std::vector<Diagnostic>& found);
-
-Diagnostic at(const Description& d, std::string code, std::string message,
-              const SourcePosition& position) {
-  Diagnostic diagnostic;
-  diagnostic.code = std::move(code);
-  diagnostic.message = std::move(message);
-  diagnostic.file = d.path;
-  diagnostic.line = position.line;
-  diagnostic.column = position.column;
-  diagnostic.offset = position.offset;
-  return diagnostic;
-}
-
-// The positional export names and their uniqueness, as the enumeration
-// macro checks them, but every violation at once, each at its function.
-void check_export_names(const Description& d, std::vector<Diagnostic>& found) {
-  namespace enumeration = call_macro_with_all_host_functions;
-  for (const enumeration::ExportNameViolation& v :
-       enumeration::check_export_names(d.root, d.path, enumeration::StopAt::Never)) {
-    found.push_back(at(d, "export-name", v.message, v.function->at));
-  }
-}
-
-// Every validation, run in this order after a successful load.
-const std::vector<Validation>& validations() {
-  static const std::vector<Validation> list = {check_export_names};
-  return list;
-}
-
 std::string counted(std::size_t n, std::string_view noun) {
   std::string text = std::to_string(n) + " " + std::string(noun);
   if (n != 1) text += "s";
@@ -92,43 +54,18 @@ std::string counted(std::size_t n, std::string_view noun) {
 
 // "PATH: 11 modules, 187 functions, 42 value types": value types are the
 // distinct texts among all argument and return types.
-std::string summary(const Description& d) {
+std::string summary(const std::string& path, const Root& root) {
   std::size_t functions = 0;
   std::unordered_set<std::string_view> types;
-  for (const Module& m : d.root.modules) {
+  for (const Module& m : root.modules) {
     functions += m.functions.size();
     for (const Function& f : m.functions) {
       types.insert(f.return_);
       for (const Arg& a : f.args) types.insert(a.type);
     }
   }
-  return d.path + ": " + counted(d.root.modules.size(), "module") + ", " +
+  return path + ": " + counted(root.modules.size(), "module") + ", " +
          counted(functions, "function") + ", " + counted(types.size(), "value type");
-}
-
-// The loader's message as a diagnostic: a parsing error ending " at line L
-// column C" is placed there.
-Diagnostic load_error(const std::string& path, const std::string& message) {
-  Diagnostic d;
-  d.code = message.rfind("error reading file", 0) == 0 ? "read" : "parse";
-  d.message = message;
-  d.file = path;
-  std::string_view m = message;
-  std::size_t at = m.rfind(" at line ");
-  std::size_t col = m.rfind(" column ");
-  if (at != std::string_view::npos && col != std::string_view::npos && col > at) {
-    std::string_view line_text = m.substr(at + 9, col - at - 9);
-    std::string_view column_text = m.substr(col + 8);
-    std::uint32_t line = 0, column = 0;
-    auto l = std::from_chars(line_text.data(), line_text.data() + line_text.size(), line);
-    auto c = std::from_chars(column_text.data(), column_text.data() + column_text.size(), column);
-    if (l.ec == std::errc() && l.ptr == line_text.data() + line_text.size() &&
-        c.ec == std::errc() && c.ptr == column_text.data() + column_text.size()) {
-      d.line = line;
-      d.column = column;
-    }
-  }
-  return d;
 }
 
 // The description file, opened again for the excerpts under its
@@ -212,26 +149,18 @@ void report_all(const std::string& path, std::vector<Diagnostic>& found, Reporte
 // it holds no error.
 void check(const std::string& path, Reporter& reporter, Output& out) {
   std::optional<Root> root = load_checked(path, reporter);
-  if (root) out.write(summary(Description{path, std::move(*root)}) + "\n");
+  if (root) out.write(summary(path, *root) + "\n");
 }
 
 }  // namespace
 
 std::optional<Root> load_checked(const std::string& path, Reporter& reporter) {
-  std::vector<Diagnostic> found;
-  std::optional<Description> d;
-  Result<Root> loaded = load_env_file(PathLiteral{path, Span::call_site()}).root;
-  if (loaded) {
-    d.emplace(Description{path, std::move(loaded).value()});
-    for (Validation v : validations()) v(*d, found);
-  } else {
-    found.push_back(load_error(path, loaded.error().message));
-  }
+  lint::CheckResult result = lint::check_description(path);
   bool errors = false;
-  for (const Diagnostic& f : found) errors = errors || f.level == Level::Error;
-  report_all(path, found, reporter);
-  if (errors || !d) return std::nullopt;
-  return std::move(d->root);
+  for (const Diagnostic& f : result.diagnostics) errors = errors || f.level == Level::Error;
+  report_all(path, result.diagnostics, reporter);
+  if (errors) return std::nullopt;
+  return std::move(result.root);
 }
 
 int run_check(const std::vector<std::string>& args) {

@@ -5,7 +5,9 @@
 // Allowed outcomes: a token stream that prints and lexes back, whose compile errors all carry a
 // message; or a Panic with a message (names that are no valid identifiers). A description the
 // reader rejects must give the loader's "error parsing file" compile error from every file-driven
-// macro.
+// macro. `hostgen check` must agree with what the macros did: an error whenever a file-driven
+// macro panicked or emitted a compile error, none otherwise, and every macro that panicked named
+// by an invalid-identifier error.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +20,8 @@
 #include "description.h"
 #include "error.h"
 #include "fuzz_support.h"
+#include "lint/identifier_uses.h"
+#include "lint/lint.h"
 #include "macros.h"
 
 namespace {
@@ -50,6 +54,26 @@ void write_file(const std::string& path, const std::uint8_t* data, std::size_t s
   ::close(fd);
 }
 
+// What `hostgen check` reports against what the file-driven macros did.
+void check_agrees(const std::string& path, bool any_failed, cli::lint::MacroSet panicked) {
+  bool errors = false;
+  cli::lint::MacroSet named = 0;
+  for (const cli::Diagnostic& d : cli::lint::check_description(path).diagnostics) {
+    if (d.level != cli::Level::Error) continue;
+    errors = true;
+    if (d.code != "invalid-identifier") continue;
+    for (std::uint32_t id = 1; id < kMacroCount; ++id) {
+      auto macro = static_cast<MacroId>(id);
+      if (d.message.find(macro_name(macro)) != std::string::npos) {
+        named |= cli::lint::macro_bit(macro);
+      }
+    }
+  }
+  fuzz::check(errors == any_failed, errors ? "check reports an error that no macro meets"
+                                           : "a macro failed on a description check passes");
+  fuzz::check((panicked & ~named) == 0, "a macro panicked that check does not name");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -64,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TokenStream input;
   input.push(Literal::string(path, Span{3}));
+  cli::lint::MacroSet panicked = 0;
+  bool any_failed = false;
   for (std::uint32_t id = 0; id < kMacroCount; ++id) {
     auto macro = static_cast<MacroId>(id);
     TokenStream out;
@@ -71,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       out = expand(macro, input).output;
     } catch (const Panic& p) {
       fuzz::check(std::strlen(p.what()) > 0, "panic without a message");
+      if (macro != MacroId::generate_env_meta_consts) {
+        panicked |= cli::lint::macro_bit(macro);
+        any_failed = true;
+      }
       continue;
     }
     // The fixed families repeat on every input: print each new tree once.
@@ -84,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check(!errors.empty(), "metadata macro accepted a path literal");
       continue;
     }
+    any_failed = any_failed || !errors.empty();
     // The literal is the whole input: every error about the file is there.
     for (const auto& e : errors) {
       fuzz::check(e.span == Span{3}, "compile error away from the path literal", e.message);
@@ -99,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::check(found, "rejected description without the loader's error", macro_name(macro));
     }
   }
+  check_agrees(path, any_failed, panicked);
   return 0;
 }

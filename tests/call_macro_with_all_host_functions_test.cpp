@@ -432,25 +432,25 @@ TEST(CheckCommand, ReportsEveryExportNameViolationWithLineAndColumn) {
   EXPECT_EQ(r.output,
             "error: unexpected host function export-name in 'violations.json': "
             "context.get_ledger_sequence uses '2' but expected '0'\n"
-            " --> violations.json:8:7\n"
+            " --> violations.json:8:18\n"
             "  |\n"
             "8 |       {\"export\": \"2\", \"name\": \"get_ledger_sequence\", \"args\": [], "
             "\"return\": \"U32Val\"},\n"
-            "  |       ^\n"
+            "  |                  ^\n"
             "error: duplicate host function export-name in 'violations.json': "
             "'x._' used by both 'extra.log_again' and 'context.log'\n"
-            "  --> violations.json:16:7\n"
+            "  --> violations.json:16:18\n"
             "   |\n"
             "16 |       {\"export\": \"_\", \"name\": \"log_again\", \"args\": [], "
             "\"return\": \"Void\"},\n"
-            "   |       ^\n"
+            "   |                  ^\n"
             "error: unexpected host function export-name in 'violations.json': "
             "extra.obj_cmp_again uses 'a' but expected '0'\n"
-            "  --> violations.json:17:9\n"
+            "  --> violations.json:17:20\n"
             "   |\n"
             "17 |         {\"export\": \"a\", \"name\": \"obj_cmp_again\", \"args\": [], "
             "\"return\": \"i64\"}\n"
-            "   |         ^\n");
+            "   |                    ^\n");
 }
 
 TEST(CheckCommand, ExampleDescriptionIsClean) {

@@ -120,8 +120,19 @@ TEST(CheckCli, PrintsSummaryOfValidDescriptions) {
     Outcome r = check(c.args, c.env);
     EXPECT_EQ(r.code, 0) << c.args.back() << "\n" << r.err;
     EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
+    // valid.json carries members the loader skips: warnings, not errors.
+    if (c.out.find("valid.json") != std::string::npos) {
+      EXPECT_NE(r.err.find("warning: unknown member \"comment\" in a Root is ignored"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
   }
+  // Warnings fail the check only when asked to.
+  EXPECT_EQ(check({"--deny-warnings", kData + "/valid.json"}).code, 1);
+  EXPECT_EQ(check({"--deny-warnings", kData + "/array_form.json"}).code, 0);
 }
 
 TEST(CheckCli, ReportsTheLoadersMessage) {
@@ -154,8 +165,11 @@ TEST(CheckCli, SeveralPathsEachReported) {
   EXPECT_EQ(r.out,
             "valid.json: 3 modules, 3 functions, 6 value types\n"
             "empty_modules.json: 0 modules, 0 functions, 0 value types\n");
-  EXPECT_EQ(r.err,
-            "error: error reading file 'nope.json': No such file or directory (os error 2)\n");
+  // After valid.json's warnings, the one error.
+  const std::string nope =
+      "error: error reading file 'nope.json': No such file or directory (os error 2)\n";
+  EXPECT_EQ(r.err.find("error"), r.err.size() - nope.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - nope.size()), nope);
 
   r = check({"--manifest-dir", kData, "valid.json", "array_form.json"});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -236,11 +250,11 @@ TEST(CheckCli, JsonDiagnosticsParseAsJsonLines) {
                                  " violations.json 2>&1 >/dev/null | python3 " + script);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output,
-            "error export-name violations.json 8 7 166 unexpected host function export-name in "
+            "error export-name violations.json 8 18 177 unexpected host function export-name in "
             "'violations.json'\n"
-            "error export-name violations.json 16 7 438 duplicate host function export-name in "
+            "error export-name violations.json 16 18 449 duplicate host function export-name in "
             "'violations.json'\n"
-            "error export-name violations.json 17 9 514 unexpected host function export-name in "
+            "error export-name violations.json 17 20 525 unexpected host function export-name in "
             "'violations.json'\n");
 }
 

@@ -25,12 +25,7 @@ namespace {
 
 using testing_support::TempDir;
 
-constexpr MacroId kFileMacros[] = {
-    MacroId::generate_call_macro_with_all_host_functions,
-    MacroId::generate_synth_wasm_expr_type,
-    MacroId::generate_synth_dispatch_host_fn_tests,
-    MacroId::generate_linear_memory_host_fn_tests,
-};
+using testing_support::kFileMacros;
 
 // Generous bounds that only catch hangs and blow-ups (the suite also runs
 // in a Debug build under the sanitizers), never a speed target.

@@ -20,6 +20,7 @@
 #include "error.h"
 #include "generators.h"
 #include "item_sink.h"
+#include "macros.h"
 #include "tokens/lexer.h"
 #include "tokens/printer.h"
 #include "tokens/token.h"
@@ -39,6 +40,14 @@ inline constexpr bool kAddressSanitizer = false;
 #else
 inline constexpr bool kAddressSanitizer = false;
 #endif
+
+// The four macros that read a description.
+inline constexpr MacroId kFileMacros[] = {
+    MacroId::generate_call_macro_with_all_host_functions,
+    MacroId::generate_synth_wasm_expr_type,
+    MacroId::generate_synth_dispatch_host_fn_tests,
+    MacroId::generate_linear_memory_host_fn_tests,
+};
 
 // A fresh directory under the system temp dir, removed at scope exit.
 class TempDir {

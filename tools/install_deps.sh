@@ -2,14 +2,15 @@
 # Installs what building and testing hostgen needs, when it is missing:
 # a C++20 toolchain (GCC and clang), CMake, Ninja, GoogleTest, Google
 # Benchmark, libFuzzer's runtime, the packaged Rust crate sources the
-# fixture tests use, python3-markdown, and a Rust toolchain; with
-# --browser also chromium for the reference page's test. Idempotent; needs
-# root for apt.
+# fixture tests use, python3-markdown, Unicode's data files (the NFC
+# conformance test reads them), and a Rust toolchain; with --browser also
+# chromium for the reference page's test. Idempotent; needs root for apt.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev
           libbenchmark-dev librust-arbitrary-dev librust-cc-dev librust-jobserver-dev
-          python3 python3-jsonschema python3-markdown valgrind libc++-dev libc++abi-dev googletest)
+          python3 python3-jsonschema python3-markdown valgrind libc++-dev libc++abi-dev googletest
+          unicode-data bzip2)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(nlohmann-json3-dev libsimdjson-dev librust-serde-json-dev librust-serde-derive-dev
              librust-syn-dev librust-quote-dev librust-proc-macro2-dev)

@@ -18,17 +18,10 @@ namespace hostgen::synth_dispatch_host_fn_tests {
 
 namespace {
 
-constexpr std::string_view kSpecialCaseFunction = "recover_key_ecdsa_secp256k1";
-
 // A valid object passed to verify_sig_ed25519 at position 2 (its signature)
 // is made 64 bytes long, the length of an ed25519 signature.
 constexpr std::string_view kSizedObjectFunction = "verify_sig_ed25519";
 constexpr std::size_t kSizedObjectPosition = 2;
-
-bool is_object_type(std::string_view type) {
-  constexpr std::string_view suffix = "Object";
-  return type.size() >= suffix.size() && type.substr(type.size() - suffix.size()) == suffix;
-}
 
 // The argument at `position` of a test whose invalid handle is at
 // `invalid_position`.
@@ -61,6 +54,11 @@ void emit_invalid_handle_test(TokenStream& out, IdentCache& idents, const Functi
 }
 
 }  // namespace
+
+bool is_object_type(std::string_view type) {
+  constexpr std::string_view suffix = "Object";
+  return type.size() >= suffix.size() && type.substr(type.size() - suffix.size()) == suffix;
+}
 
 TokenStream generate_invalid_obj_call_for_special_cases() {
   TokenStream out;

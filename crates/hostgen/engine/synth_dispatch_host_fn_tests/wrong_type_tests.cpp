@@ -109,14 +109,6 @@ bool contains(const RelationMap& relation, const std::string& key, const std::st
   return it != relation.end() && it->second.count(name) != 0;
 }
 
-// Where a type's test places the wrong values: the first in-range function
-// (description order) with an argument of that type, at its first such
-// position.
-struct Carrier {
-  const Function* function;
-  std::size_t position;
-};
-
 // The test names given so far. The rule above can give a later test the name
 // of an earlier test of another function: `f` carrying U32Val second gets
 // `..._f_U32Val`, and so does the first test of a function `f_U32Val`. The
@@ -151,15 +143,16 @@ class TestNames {
 
 // The test of `type` at its carrier: one block per wrong type, each passing
 // a value of that type in the type's place and plain values elsewhere.
-void emit_wrong_type_test(TokenStream& out, Ident test_name, const Carrier& carrier,
+void emit_wrong_type_test(TokenStream& out, const WrongTypeTest& test,
                           const std::vector<std::string_view>& wrong_types) {
-  const Function& function = *carrier.function;
+  const Function& function = *test.carrier;
+  Ident test_name = Ident::make(test.name);  // refused before the builder's name
   Ident builder = builder_ident(function);
   TokenStream gate = protocol_gate(function);
   TokenStream blocks = quote<R"(#({ #call })*)">(
       "call"_h = each(wrong_types, [&](std::string_view wrong_type) {
         return invalid_input_call(args_vector(each_index(function.args.size(), [&](std::size_t j) {
-          const std::string_view type = j == carrier.position ? wrong_type : function.args[j].type;
+          const std::string_view type = j == test.position ? wrong_type : function.args[j].type;
           return quote<R"(#type_name::test_val())">("type_name"_h = Ident::make(type));
         })));
       }));
@@ -194,12 +187,15 @@ std::vector<std::string_view> TypeHierarchy::wrong_types_of(const std::string& t
   return wrong;
 }
 
-Result<void> generate_hostfn_call_with_wrong_types(const GeneratorInput& input, ItemSink& out) {
-  const Root& root = input.root;
+std::vector<WrongTypeTest> plan_wrong_type_tests(const Root& root) {
   const TypeHierarchy& hierarchy = TypeHierarchy::get();
 
   // Argument type -> its carrier. Later functions and positions taking the
   // same type are never exercised, so only the first is kept.
+  struct Carrier {
+    const Function* function;
+    std::size_t position;
+  };
   std::map<std::string_view, Carrier> carriers;
   for (const Module& module : root.modules) {
     for (const Function& function : module.functions) {
@@ -213,16 +209,24 @@ Result<void> generate_hostfn_call_with_wrong_types(const GeneratorInput& input, 
   // A function can carry several types; its first test (in type order) is
   // named after the function alone, each later one also after its type, so
   // that the names stay distinct.
+  std::vector<WrongTypeTest> tests;
   std::unordered_set<const Function*> named;
   TestNames names;
   for (const auto& [type_view, carrier] : carriers) {
-    const std::string type(type_view);
+    std::string type(type_view);
     if (hierarchy.types.count(type) == 0) continue;
     std::string test_name = "dispatch_with_wrong_arg_type_" + carrier.function->name;
     if (!named.insert(carrier.function).second) test_name += "_" + type;
     test_name = names.claim(std::move(test_name), carrier.function->name, type);
-    emit_wrong_type_test(out.stream(), Ident::make(test_name), carrier,
-                         hierarchy.wrong_types_of(type));
+    tests.push_back({std::move(type), carrier.function, carrier.position, std::move(test_name)});
+  }
+  return tests;
+}
+
+Result<void> generate_hostfn_call_with_wrong_types(const GeneratorInput& input, ItemSink& out) {
+  const TypeHierarchy& hierarchy = TypeHierarchy::get();
+  for (const WrongTypeTest& test : plan_wrong_type_tests(input.root)) {
+    emit_wrong_type_test(out.stream(), test, hierarchy.wrong_types_of(test.type));
     out.end_items();
   }
   return {};

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "description.h"
+
 namespace hostgen::synth_dispatch_host_fn_tests {
 
 // Names ordered byte-wise ("I256Val" before "I32Val"); the order of the
@@ -34,5 +36,25 @@ struct TypeHierarchy {
   // or descendants, in set order. Only meaningful for a name of `types`.
   std::vector<std::string_view> wrong_types_of(const std::string& type) const;
 };
+
+// One wrong-type test: the hierarchy type it is for, the argument that
+// carries it (the first in-range function, in description order, taking the
+// type, at its first such position) and the test's name.
+struct WrongTypeTest {
+  std::string type;
+  const Function* carrier;  // points into the Root planned for
+  std::size_t position;
+  std::string name;
+};
+
+// The wrong-type tests of a description, in the order they are emitted
+// (ascending type). A function's first test is named
+// "dispatch_with_wrong_arg_type_" + its name, a later one also after its
+// type; a name that another function's test took gets the type (again), then
+// a number, until it is free.
+//
+// Example: f(U32Val, VecObject) gives `dispatch_with_wrong_arg_type_f` for
+// U32Val and `dispatch_with_wrong_arg_type_f_VecObject` for VecObject.
+std::vector<WrongTypeTest> plan_wrong_type_tests(const Root& root);
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

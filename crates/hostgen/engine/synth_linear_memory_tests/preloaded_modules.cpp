@@ -15,6 +15,8 @@
 //             [65280, 65536)  values 100..=131
 //   loadmem3  [65280, 65536)  'D' for symbol_new_from_linear_memory, else 7
 // Everything else is zero.
+#include "synth_linear_memory_tests/preloaded_modules.h"
+
 #include <string_view>
 #include <utility>
 
@@ -145,11 +147,15 @@ void emit_builder(TokenStream& out, std::string_view module_export, const Functi
 
 }  // namespace
 
+bool has_preloaded_memory_builder(std::string_view function_name) {
+  return function_name.find(kSelector) != std::string_view::npos;
+}
+
 Result<void> generate_wasm_module_with_preloaded_linear_memory(const GeneratorInput& input,
                                                                ItemSink& out) {
   for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
-      if (function.name.find(kSelector) != std::string::npos) {
+      if (has_preloaded_memory_builder(function.name)) {
         emit_builder(out.stream(), module.export_, function);
         out.end_items();
       }

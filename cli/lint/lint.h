@@ -1,0 +1,33 @@
+// The rules of `hostgen check`: everything a macro would refuse in a
+// host-interface description (errors), and what would make its expansion
+// fail to compile, collide or surprise (warnings and notes), each at the
+// line and column of the offending value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "description.h"
+#include "diagnostic.h"
+
+namespace hostgen::cli::lint {
+
+// Loads the description at `path` as the macros do (a relative path against
+// CARGO_MANIFEST_DIR) and runs every rule. A description that does not load
+// gives the one load error. Diagnostics come in file order; those without a
+// position (large expansions of the whole file) come last. `file` of each
+// is `path` as given.
+//
+// Example: a function named "sleep-for" gives the error
+//   function name "sleep-for" is not a valid identifier:
+//   generate_call_macro_with_all_host_functions, generate_synth_wasm_expr_type and
+//   generate_synth_dispatch_host_fn_tests panic on it
+// at the line and column where its value "sleep-for" starts.
+struct CheckResult {
+  std::vector<Diagnostic> diagnostics;
+  std::optional<Root> root;  // the description, when it loaded
+};
+CheckResult check_description(const std::string& path);
+
+}  // namespace hostgen::cli::lint
