@@ -148,14 +148,14 @@ void report_all(const std::string& path, std::vector<Diagnostic>& found, Reporte
 // Checks one description and reports what it finds; prints its summary when
 // it holds no error.
 void check(const std::string& path, Reporter& reporter, Output& out) {
-  std::optional<Root> root = load_checked(path, reporter);
+  std::optional<Root> root = load_checked(path, reporter, lint::Rules::All);
   if (root) out.write(summary(path, *root) + "\n");
 }
 
 }  // namespace
 
-std::optional<Root> load_checked(const std::string& path, Reporter& reporter) {
-  lint::CheckResult result = lint::check_description(path);
+std::optional<Root> load_checked(const std::string& path, Reporter& reporter, lint::Rules rules) {
+  lint::CheckResult result = lint::check_description(path, rules);
   bool errors = false;
   for (const Diagnostic& f : result.diagnostics) errors = errors || f.level == Level::Error;
   report_all(path, result.diagnostics, reporter);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "description.h"
+#include "lint/lint.h"
 
 namespace hostgen::cli {
 
@@ -17,10 +18,12 @@ int run_doc(const std::vector<std::string>& args);
 
 class Reporter;
 
-// Loads the description at `path` and runs every validation of `check`,
+// Loads the description at `path` and runs `check`'s rules (all of them, or
+// those of lint::Rules::Structure: loading, export names and module sizes),
 // reporting what they find through `reporter` exactly as `check` does.
 // Gives the records when nothing is an error (warnings are fine). May throw
 // Panic (a relative path without CARGO_MANIFEST_DIR) or std::bad_alloc.
-std::optional<Root> load_checked(const std::string& path, Reporter& reporter);
+std::optional<Root> load_checked(const std::string& path, Reporter& reporter,
+                                 lint::Rules rules = lint::Rules::Structure);
 
 }  // namespace hostgen::cli

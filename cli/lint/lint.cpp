@@ -62,7 +62,7 @@ void sort_by_position(Diagnostics& out) {
 
 }  // namespace
 
-CheckResult check_description(const std::string& path) {
+CheckResult check_description(const std::string& path, Rules rules) {
   SkippedMemberLog skipped;
   Result<Root> loaded = load_env_file(PathLiteral{path, Span::call_site()}).root;
   // Members skipped before a failure are reported too: a misspelt required
@@ -74,11 +74,12 @@ CheckResult check_description(const std::string& path) {
   Diagnostics& out = result.diagnostics;
   if (!result.root) {
     out.push_back(load_error(path, loaded.error().message));
-    check_unknown_members(in, out);
+    if (rules == Rules::All) check_unknown_members(in, out);
     sort_by_position(out);
     return result;
   }
   check_export_names(in, out);
+  if (rules == Rules::Structure) return result;
   check_identifiers(in, out);
   check_name_collisions(in, out);
   check_protocol_ranges(in, out);

@@ -24,10 +24,15 @@ namespace hostgen::cli::lint {
 //   generate_call_macro_with_all_host_functions, generate_synth_wasm_expr_type and
 //   generate_synth_dispatch_host_fn_tests panic on it
 // at the line and column where its value "sleep-for" starts.
+// Which rules run: all of them, or only those that make a description
+// unusable whatever names it holds (loading, export names, module sizes),
+// for commands that read descriptions for other ends (diff, doc).
+enum class Rules { All, Structure };
+
 struct CheckResult {
   std::vector<Diagnostic> diagnostics;
   std::optional<Root> root;  // the description, when it loaded
 };
-CheckResult check_description(const std::string& path);
+CheckResult check_description(const std::string& path, Rules rules = Rules::All);
 
 }  // namespace hostgen::cli::lint
