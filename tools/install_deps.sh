@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev
           libbenchmark-dev librust-arbitrary-dev librust-cc-dev librust-jobserver-dev
-          python3 python3-jsonschema python3-markdown valgrind libc++-dev libc++abi-dev googletest
+          make python3 python3-jsonschema python3-markdown valgrind libc++-dev libc++abi-dev googletest
           unicode-data bzip2)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(nlohmann-json3-dev libsimdjson-dev librust-serde-json-dev librust-serde-derive-dev

@@ -3,7 +3,7 @@
 # tests; the compiler chosen by the most specific variable; one clear message
 # for a missing compiler and one for a compiler without C++20; objects reused
 # unless a source or an included engine header changed; parallel compiles
-# kept within `cargo build -j`; clang with libc++ (the standard library of
+# kept within the jobserver's slots; clang with libc++ (the standard library of
 # macOS) linking libc++ and serving a consumer.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -49,9 +49,17 @@ build() { # build TARGET_DIR [cargo args...]: the copy of the crate
     cargo "${cargo_args[@]}" build --manifest-path "$pkg/Cargo.toml" --target-dir "$dir" "$@"
 }
 
-# The target-specific variable wins over CXX=false; with -j 2 at most two
-# compiles run at once (the build script's own job slot and one token).
-if out=$(build "$scratch/t-rec" -j 2 2>&1); then
+# The target-specific variable wins over CXX=false. The build runs under
+# `make -j2`, whose jobserver cargo passes on: with `cargo build -j 8`
+# (NUM_JOBS=8) the two job slots still limit the compiles to two at once.
+{
+  echo '#!/usr/bin/env bash'
+  printf '%q ' env "CXX=false" "CXX_$target_u=$tools/recording-g++" cargo "${cargo_args[@]}" build \
+    --manifest-path "$pkg/Cargo.toml" --target-dir "$scratch/t-rec" -j 8
+  echo
+} >"$scratch/first-build.sh"
+printf 'all:\n\t+bash %s\n' "$scratch/first-build.sh" >"$scratch/Makefile"
+if out=$(make -s -j2 -f "$scratch/Makefile" 2>&1); then
   pass "CXX=false CXX_${target_u}=g++: builds with the target's compiler"
 else
   fail "CXX=false CXX_${target_u}=g++: builds with the target's compiler" "$out"
@@ -59,10 +67,10 @@ fi
 sources=$(cd "$pkg/engine" && find . -name '*.cpp' | wc -l)
 compiled=$(grep -vc '^/' "$tools/log" || true)
 max=$(cat "$tools/max")
-if ((max >= 1 && max <= 2)) && ((compiled >= sources)); then
-  pass "cargo build -j 2: $compiled compiles, at most $max at once"
+if ((max == 2)) && ((compiled >= sources)); then
+  pass "make -j2 around cargo build -j 8: $compiled compiles, at most $max at once"
 else
-  fail "cargo build -j 2 keeps to two compiles at once" "at most $max at once, $compiled compiles of $sources sources"
+  fail "make -j2 around cargo build -j 8: two compiles at once" "at most $max at once, $compiled compiles of $sources sources"
 fi
 
 # Object reuse: an untouched build compiles nothing; touching a header
