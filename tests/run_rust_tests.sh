@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the hostgen proc-macro crate and runs everything the Rust compiler
-# judges: the crate's documentation examples and the invoking-package
+# judges: the crate's documentation (examples run, links resolve) and the invoking-package
 # fixture's tests (cargo test), the
 # compile-failure cases and the rebuild-tracking check (tests/compile_fail).
 #
@@ -41,6 +41,9 @@ cargo "${cargo_args[@]}" test --manifest-path "$root/tests/fixture/Cargo.toml" \
 echo "== cargo test: crates/hostgen (its documentation's examples)"
 cargo "${cargo_args[@]}" test --manifest-path "$root/crates/hostgen/Cargo.toml" \
   --target-dir "$target" || status=1
+echo "== cargo doc: crates/hostgen (no broken links or other rustdoc warnings)"
+RUSTDOCFLAGS="-D warnings" cargo "${cargo_args[@]}" doc --no-deps -q \
+  --manifest-path "$root/crates/hostgen/Cargo.toml" --target-dir "$target" || status=1
 
 echo "== compile-failure cases and rebuild tracking: tests/compile_fail"
 harness_args=()
