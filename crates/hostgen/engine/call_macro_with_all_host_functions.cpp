@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "generators.h"
+#include "tokens/ident_cache.h"
 #include "tokens/template.h"
 
 namespace hostgen::call_macro_with_all_host_functions {
@@ -100,7 +101,7 @@ TokenStream optional_bound(const std::optional<std::uint32_t>& bound) {
   return out;
 }
 
-void emit_function_item(TokenStream& out, const Function& function) {
+void emit_function_item(TokenStream& out, IdentCache& idents, const Function& function) {
   if (function.docs && !function.docs->empty()) {
     emit<R"(#[doc = #docs])">(out, "docs"_h = Literal::string(*function.docs));
   }
@@ -114,14 +115,16 @@ void emit_function_item(TokenStream& out, const Function& function) {
       "min_protocol"_h = optional_bound(function.min_supported_protocol),
       "max_protocol"_h = optional_bound(function.max_supported_protocol),
       "name"_h = std::move(name),
-      "arg"_h = each(function.args, [](const Arg& a) { return Ident::make(a.name); }),
-      "type"_h = each(function.args, [](const Arg& a) { return Ident::make(a.type); }),
+      "arg"_h = each(function.args, [&](const Arg& a) { return idents.get(a.name); }),
+      "type"_h = each(function.args, [&](const Arg& a) { return idents.get(a.type); }),
       "return_type"_h = [&] { return Ident::make(function.return_); });
 }
 
-void emit_module_item(TokenStream& out, const Module& module) {
+void emit_module_item(TokenStream& out, IdentCache& idents, const Module& module) {
   TokenStream functions;
-  for (const Function& function : module.functions) emit_function_item(functions, function);
+  for (const Function& function : module.functions) {
+    emit_function_item(functions, idents, function);
+  }
   emit<R"(mod #name #export { #functions })">(out, "name"_h = Ident::make(module.name),
                                               "export"_h = Literal::string(module.export_),
                                               "functions"_h = std::move(functions));
@@ -181,7 +184,8 @@ std::vector<ExportNameViolation> check_export_names(const Root& root, std::strin
 
 TokenStream emit_enumeration_macro(const Root& root) {
   TokenStream modules;
-  for (const Module& module : root.modules) emit_module_item(modules, module);
+  IdentCache idents;  // argument names and types recur across functions
+  for (const Module& module : root.modules) emit_module_item(modules, idents, module);
   return quote<R"(
     #[doc(hidden)]
     #[macro_export]

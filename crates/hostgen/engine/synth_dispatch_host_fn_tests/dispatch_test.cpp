@@ -3,12 +3,11 @@
 #include <utility>
 
 #include "host_test.h"
-#include "tokens/template.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 
-void emit_dispatch_test(TokenStream& out, Ident name, Ident builder, TokenStream protocol_gate,
-                        TokenStream calls) {
+void emit_dispatch_test(TokenStream& out, Ident name, Ident builder, Writer protocol_gate,
+                        Writer calls) {
   emit<R"(
     #[test]
     fn #test_name() -> Result<(), HostError> {
@@ -21,16 +20,16 @@ void emit_dispatch_test(TokenStream& out, Ident name, Ident builder, TokenStream
         Ok(())
     }
   )">(out, "test_name"_h = std::move(name), "builder"_h = std::move(builder),
-      "protocol_gate"_h = std::move(protocol_gate), "calls"_h = std::move(calls));
+      "protocol_gate"_h = protocol_gate, "calls"_h = calls);
 }
 
-TokenStream invalid_input_call(TokenStream args_statements) {
-  return quote<R"(
+void emit_invalid_input_call(TokenStream& out, Writer args_statements) {
+  emit<R"(
     #args_statements
     let args = host.add_host_object(args)?;
     let res = host.call(contract_id_obj, Symbol::try_from_small_str("test")?, args,);
     #invalid_input_assertion
-  )">("args_statements"_h = std::move(args_statements),
+  )">(out, "args_statements"_h = args_statements,
       "invalid_input_assertion"_h = invalid_input_assertion());
 }
 

@@ -10,21 +10,22 @@
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 
-// Appends the test `name` calling the builder `builder`; `protocol_gate` is
-// protocol_gate(function) or empty, `calls` holds invalid_input_call()s.
-void emit_dispatch_test(TokenStream& out, Ident name, Ident builder, TokenStream protocol_gate,
-                        TokenStream calls);
+// Appends the test `name` calling the builder `builder`; `protocol_gate`
+// writes emit_protocol_gate() or nothing, `calls` writes the calls
+// (emit_invalid_input_call()).
+void emit_dispatch_test(TokenStream& out, Ident name, Ident builder, Writer protocol_gate,
+                        Writer calls);
 
 // One call of the "test" export: `args_statements` end by defining `args`,
 // a HostVec of the arguments; the call must be refused as invalid input.
-TokenStream invalid_input_call(TokenStream args_statements);
+void emit_invalid_input_call(TokenStream& out, Writer args_statements);
 
 // `let args = HostVec::from_vec(vec![A, B, ...])?;` over a list of the
 // arguments' expressions.
 template <class F>
-TokenStream args_vector(Each<F> arguments) {
-  return quote<R"(let args = HostVec::from_vec(vec![#(#argument),*])?;)">("argument"_h =
-                                                                              std::move(arguments));
+void emit_args_vector(TokenStream& out, Each<F> arguments) {
+  emit<R"(let args = HostVec::from_vec(vec![#(#argument),*])?;)">(
+      out, "argument"_h = std::move(arguments));
 }
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

@@ -23,34 +23,38 @@ namespace {
 constexpr std::string_view kSizedObjectFunction = "verify_sig_ed25519";
 constexpr std::size_t kSizedObjectPosition = 2;
 
-// The argument at `position` of a test whose invalid handle is at
+// Appends the argument at `position` of a test whose invalid handle is at
 // `invalid_position`.
-TokenStream argument(IdentCache& idents, const Function& function, std::size_t position,
-                     std::size_t invalid_position) {
+void emit_argument(TokenStream& out, IdentCache& idents, const Function& function,
+                   std::size_t position, std::size_t invalid_position) {
   const std::string& type = function.args[position].type;
   const Ident& type_name = idents.get(type);
   if (position == invalid_position || !is_object_type(type)) {
-    return quote<R"(#type_name::test_val())">("type_name"_h = type_name);
+    emit<R"(#type_name::test_val())">(out, "type_name"_h = type_name);
+  } else if (function.name == kSizedObjectFunction && position == kSizedObjectPosition) {
+    emit<R"(#type_name::test_object_with_initial_length(&host, 64).to_val())">(
+        out, "type_name"_h = type_name);
+  } else {
+    emit<R"(#type_name::test_object(&host).to_val())">(out, "type_name"_h = type_name);
   }
-  if (function.name == kSizedObjectFunction && position == kSizedObjectPosition) {
-    return quote<R"(#type_name::test_object_with_initial_length(&host, 64).to_val())">(
-        "type_name"_h = type_name);
-  }
-  return quote<R"(#type_name::test_object(&host).to_val())">("type_name"_h = type_name);
 }
 
 void emit_invalid_handle_test(TokenStream& out, IdentCache& idents, const Function& function,
-                              std::size_t invalid_position) {
+                              const ProtocolBounds& bounds, std::size_t invalid_position) {
   std::string name = "invalid_object_handle_" + function.name + "_arg_";
   name += std::to_string(invalid_position);
   Ident test_name = Ident::make(name);
-  TokenStream call =
-      invalid_input_call(args_vector(each_index(function.args.size(), [&](std::size_t position) {
-        return argument(idents, function, position, invalid_position);
-      })));
-  Ident builder = builder_ident(function);
-  emit_dispatch_test(out, std::move(test_name), std::move(builder), protocol_gate(function),
-                     std::move(call));
+  emit_dispatch_test(
+      out, std::move(test_name), builder_ident(function),
+      [&](TokenStream& gate) { emit_protocol_gate(gate, bounds); },
+      [&](TokenStream& calls) {
+        emit_invalid_input_call(calls, [&](TokenStream& args) {
+          emit_args_vector(
+              args, each_index(function.args.size(), [&](TokenStream& arg, std::size_t position) {
+                emit_argument(arg, idents, function, position, invalid_position);
+              }));
+        });
+      });
 }
 
 }  // namespace
@@ -63,16 +67,25 @@ bool is_object_type(std::string_view type) {
 TokenStream generate_invalid_obj_call_for_special_cases() {
   TokenStream out;
   const Ident builder = builder_ident(kSpecialCaseFunction);
+  const auto no_gate = [](TokenStream&) {};
   emit_dispatch_test(out, Ident::make("invalid_object_handle_recover_key_ecdsa_secp256k1_arg_0"),
-                     builder, TokenStream(), invalid_input_call(quote<R"(
-    let sig: Vec<u8> = hex::FromHex::from_hex(b"90f27b8b488db00b00606796d2987f6a5f59ae62ea05effe84fef5b8b0e549984a691139ad57a3f0b906637673aa2f63d1f55cb1a69199d4009eea23ceaddc93").unwrap();
-    let sig = host.add_host_object(ScBytes(sig.try_into().unwrap())).unwrap();
-    let args = HostVec::from_vec(vec![BytesObject::test_val(), sig.to_val(), U32Val::test_val_with_initial_value(0_i64)])?;
-  )">()));
+                     builder, no_gate, [](TokenStream& calls) {
+                       emit_invalid_input_call(calls, [](TokenStream& args) {
+                         emit<R"(
+            let sig: Vec<u8> = hex::FromHex::from_hex(b"90f27b8b488db00b00606796d2987f6a5f59ae62ea05effe84fef5b8b0e549984a691139ad57a3f0b906637673aa2f63d1f55cb1a69199d4009eea23ceaddc93").unwrap();
+            let sig = host.add_host_object(ScBytes(sig.try_into().unwrap())).unwrap();
+            let args = HostVec::from_vec(vec![BytesObject::test_val(), sig.to_val(), U32Val::test_val_with_initial_value(0_i64)])?;
+          )">(args);
+                       });
+                     });
   emit_dispatch_test(out, Ident::make("invalid_object_handle_recover_key_ecdsa_secp256k1_arg_1"),
-                     builder, TokenStream(), invalid_input_call(quote<R"(
-    let args = HostVec::from_vec(vec![BytesObject::test_object(&host).to_val(), BytesObject::test_val(), U32Val::test_val_with_initial_value(1)])?;
-  )">()));
+                     builder, no_gate, [](TokenStream& calls) {
+                       emit_invalid_input_call(calls, [](TokenStream& args) {
+                         emit<R"(
+            let args = HostVec::from_vec(vec![BytesObject::test_object(&host).to_val(), BytesObject::test_val(), U32Val::test_val_with_initial_value(1)])?;
+          )">(args);
+                       });
+                     });
   return out;
 }
 
@@ -83,9 +96,10 @@ Result<void> generate_hostfn_call_with_invalid_obj_handles(const GeneratorInput&
     for (const Function& function : module.functions) {
       if (!check_function_protocol_is_in_range(function)) continue;
       if (function.name == kSpecialCaseFunction) continue;
+      const ProtocolBounds bounds(function);
       for (std::size_t i = 0; i < function.args.size(); ++i) {
         if (is_object_type(function.args[i].type)) {
-          emit_invalid_handle_test(out.stream(), idents, function, i);
+          emit_invalid_handle_test(out.stream(), idents, function, bounds, i);
           out.end_items();
         }
       }

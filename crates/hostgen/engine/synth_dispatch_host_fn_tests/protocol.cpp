@@ -14,13 +14,16 @@ bool check_function_protocol_is_in_range(const Function& function) {
   return true;
 }
 
-TokenStream protocol_gate(const Function& function) {
-  return quote<R"(
+ProtocolBounds::ProtocolBounds(const Function& function)
+    : min(Literal::u32_suffixed(function.min_supported_protocol.value_or(0))),
+      max(Literal::u32_suffixed(
+          function.max_supported_protocol.value_or(kSupportedProtocolVersion))) {}
+
+void emit_protocol_gate(TokenStream& out, const ProtocolBounds& bounds) {
+  emit<R"(
     let proto = host.get_ledger_protocol_version()?;
     if proto < #min_protocol || proto > #max_protocol { return Ok(()); }
-  )">("min_protocol"_h = Literal::u32_suffixed(function.min_supported_protocol.value_or(0)),
-      "max_protocol"_h = Literal::u32_suffixed(
-          function.max_supported_protocol.value_or(kSupportedProtocolVersion)));
+  )">(out, "min_protocol"_h = bounds.min, "max_protocol"_h = bounds.max);
 }
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

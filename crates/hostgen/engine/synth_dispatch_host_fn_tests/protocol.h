@@ -13,12 +13,19 @@ namespace hostgen::synth_dispatch_host_fn_tests {
 // Example: min 22 gives false; max 20 gives false; min 0, max 30 gives true.
 bool check_function_protocol_is_in_range(const Function& function);
 
+// A function's protocol bounds as the literals of its tests' gate: 0 and
+// kSupportedProtocolVersion where absent. Made once per function.
+struct ProtocolBounds {
+  Literal min;
+  Literal max;
+  explicit ProtocolBounds(const Function& function);
+};
+
 // The statements that end a test early, as passed, when the host's protocol
-// version is outside the function's bounds (0 and kSupportedProtocolVersion
-// where absent):
+// version is outside the function's bounds:
 //
 //   let proto = host.get_ledger_protocol_version()?;
 //   if proto < 0u32 || proto > 21u32 { return Ok(()); }
-TokenStream protocol_gate(const Function& function);
+void emit_protocol_gate(TokenStream& out, const ProtocolBounds& bounds);
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

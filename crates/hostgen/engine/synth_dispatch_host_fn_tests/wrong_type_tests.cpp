@@ -16,6 +16,7 @@
 #include "host_test.h"
 #include "synth_dispatch_host_fn_tests/dispatch_test.h"
 #include "synth_dispatch_host_fn_tests/protocol.h"
+#include "tokens/ident_cache.h"
 #include "tokens/template.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
@@ -143,21 +144,29 @@ class TestNames {
 
 // The test of `type` at its carrier: one block per wrong type, each passing
 // a value of that type in the type's place and plain values elsewhere.
-void emit_wrong_type_test(TokenStream& out, const WrongTypeTest& test,
+void emit_wrong_type_test(TokenStream& out, IdentCache& idents, const WrongTypeTest& test,
                           const std::vector<std::string_view>& wrong_types) {
   const Function& function = *test.carrier;
   Ident test_name = Ident::make(test.name);  // refused before the builder's name
   Ident builder = builder_ident(function);
-  TokenStream gate = protocol_gate(function);
-  TokenStream blocks = quote<R"(#({ #call })*)">(
-      "call"_h = each(wrong_types, [&](std::string_view wrong_type) {
-        return invalid_input_call(args_vector(each_index(function.args.size(), [&](std::size_t j) {
-          const std::string_view type = j == test.position ? wrong_type : function.args[j].type;
-          return quote<R"(#type_name::test_val())">("type_name"_h = Ident::make(type));
-        })));
-      }));
-  emit_dispatch_test(out, std::move(test_name), std::move(builder), std::move(gate),
-                     std::move(blocks));
+  const ProtocolBounds bounds(function);
+  auto arguments = [&](std::string_view wrong_type) {
+    return each_index(function.args.size(), [&, wrong_type](TokenStream& arg, std::size_t j) {
+      const std::string_view type = j == test.position ? wrong_type : function.args[j].type;
+      emit<R"(#type_name::test_val())">(arg, "type_name"_h = idents.get(type));
+    });
+  };
+  emit_dispatch_test(
+      out, std::move(test_name), std::move(builder),
+      [&](TokenStream& gate) { emit_protocol_gate(gate, bounds); },
+      [&](TokenStream& calls) {
+        emit<R"(#({ #call })*)">(
+            calls, "call"_h = each(wrong_types, [&](TokenStream& block, std::string_view wrong) {
+                     emit_invalid_input_call(block, [&](TokenStream& args) {
+                       emit_args_vector(args, arguments(wrong));
+                     });
+                   }));
+      });
 }
 
 }  // namespace
@@ -225,8 +234,9 @@ std::vector<WrongTypeTest> plan_wrong_type_tests(const Root& root) {
 
 Result<void> generate_hostfn_call_with_wrong_types(const GeneratorInput& input, ItemSink& out) {
   const TypeHierarchy& hierarchy = TypeHierarchy::get();
+  IdentCache idents;  // the same few type names fill every block
   for (const WrongTypeTest& test : plan_wrong_type_tests(input.root)) {
-    emit_wrong_type_test(out.stream(), test, hierarchy.wrong_types_of(test.type));
+    emit_wrong_type_test(out.stream(), idents, test, hierarchy.wrong_types_of(test.type));
     out.end_items();
   }
   return {};

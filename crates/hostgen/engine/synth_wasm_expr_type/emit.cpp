@@ -5,12 +5,15 @@
 
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "description.h"
 #include "generators.h"
 #include "synth_wasm_expr_type/catalogue.h"
+#include "tokens/ident_cache.h"
 #include "tokens/template.h"
 #include "tokens/token.h"
 
@@ -28,55 +31,75 @@ FormKind classify(const Function& form, const std::set<std::string>& subtype_for
   return FormKind::HostFunction;
 }
 
-Ident arg_name(const Arg& arg) {
-  return Ident::make(arg.name);
-}
+// The identifiers of one expansion, each made once: names and types recur
+// across the enums and both arms of every form.
+class Names {
+ public:
+  const Ident& get(std::string_view text) { return idents_.get(text); }
+  // expr_enum_name(type), for a type of the catalogue.
+  const Ident& expr_enum(const std::string& type) {
+    auto it = expr_enums_.find(type);
+    if (it == expr_enums_.end()) it = expr_enums_.emplace(type, expr_enum_name(type)).first;
+    return it->second;
+  }
+
+ private:
+  IdentCache idents_;
+  std::unordered_map<std::string_view, Ident> expr_enums_;  // keys view the catalogue
+};
 
 // The variant's field types: the plain type for a constant's value and for
 // the existing-or-sub index, a boxed expression of the argument's type
 // otherwise. Example: existing_or_sub_expr of Bool gives `u8, Box<ExprBool>`.
-TokenStream field_types(const Function& form) {
+void emit_field_types(TokenStream& out, Names& names, const Function& form) {
   const bool constant = is_const_expr_fn(form);
   const bool existing_or_sub = is_existing_or_sub_fn(form);
-  return quote<R"(#(#field),*)">(
-      "field"_h = each_index(form.args.size(), [&](std::size_t i) {
-        const std::string& type = form.args[i].type;
-        if (constant || (existing_or_sub && i == 0)) return Fill(Ident::make(type));
-        return Fill(quote<R"(Box<#expr_enum>)">("expr_enum"_h = expr_enum_name(type)));
-      }));
+  emit<R"(#(#field),*)">(
+      out, "field"_h = each_index(form.args.size(), [&](TokenStream& field, std::size_t i) {
+             const std::string& type = form.args[i].type;
+             if (constant || (existing_or_sub && i == 0)) {
+               field.push(names.get(type));
+             } else {
+               emit<R"(Box<#expr_enum>)">(field, "expr_enum"_h = names.expr_enum(type));
+             }
+           }));
 }
 
-void emit_enum(TokenStream& out, const std::string& type, const std::vector<Function>& forms) {
+void emit_enum(TokenStream& out, Names& names, const std::string& type,
+               const std::vector<Function>& forms) {
   emit<R"(
     #[derive(Arbitrary, Clone, Debug)]
     pub enum #expr_enum { #(#variant(#fields)),* }
-  )">(out, "expr_enum"_h = expr_enum_name(type),
-      "variant"_h = each(forms, [](const Function& f) { return Ident::make(f.name); }),
-      "fields"_h = each(forms, field_types));
+  )">(out, "expr_enum"_h = names.expr_enum(type),
+      "variant"_h = each(forms, [&](const Function& f) { return names.get(f.name); }),
+      "fields"_h = each(forms, [&](TokenStream& fields, const Function& f) {
+        emit_field_types(fields, names, f);
+      }));
 }
 
 // Everything one type's arms need, computed once per type.
 struct TypeVars {
   const std::string& type;
   Ident expr_enum;
+  Literal type_name;  // the type as a string literal
   const std::set<std::string>& subtype_form_names;
+  Names& names;
 };
 
 // The arm of `Emit::emit` for one form.
-TokenStream emit_arm(const TypeVars& t, const Function& form) {
-  TokenStream out;
-  Ident variant = Ident::make(form.name);
+void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
+  const Ident& variant = t.names.get(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant: {
-      Ident value = Ident::make(form.args[0].name);  // before the type
+      const Ident& value = t.names.get(form.args[0].name);  // before the type
       emit<R"(
         #expr_enum::#variant(#value) => { #type::from(#value.clone()).into() }
-      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
-          "value"_h = std::move(value), "type"_h = Ident::make(t.type));
-      return out;
+      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = variant, "value"_h = value,
+          "type"_h = t.names.get(t.type));
+      return;
     }
     case FormKind::ExistingOrSub: {
-      Ident index = Ident::make(form.args[0].name);  // before the expression's name
+      const Ident& index = t.names.get(form.args[0].name);  // before the expression's name
       emit<R"(
         #expr_enum::#variant(#index, #expr) => {
           _func_emitter
@@ -84,16 +107,15 @@ TokenStream emit_arm(const TypeVars& t, const Function& form) {
             .map(|x| x.into())
             .unwrap_or_else(|| #expr.emit(_func_emitter))
         }
-      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
-          "index"_h = std::move(index), "expr"_h = Ident::make(form.args[1].name),
-          "type_name"_h = Literal::string(t.type));
-      return out;
+      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = variant, "index"_h = index,
+          "expr"_h = t.names.get(form.args[1].name), "type_name"_h = t.type_name);
+      return;
     }
     case FormKind::Subtype:
       emit<R"(
         #expr_enum::#variant(x) => x.emit(_func_emitter),
-      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant));
-      return out;
+      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = variant);
+      return;
     case FormKind::HostFunction:
       // The arguments' names bind the fields, then rebind to the emitted
       // operands that the call takes.
@@ -103,28 +125,27 @@ TokenStream emit_arm(const TypeVars& t, const Function& form) {
           _func_emitter.#variant(#(#arg),*);
           _func_emitter.alloc_and_store_local(#type_name).into()
         }
-      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
-          "arg"_h = each(form.args, arg_name), "type_name"_h = Literal::string(t.type));
-      return out;
+      )">(out, "expr_enum"_h = t.expr_enum, "variant"_h = variant,
+          "arg"_h = each(form.args, [&](const Arg& a) { return t.names.get(a.name); }),
+          "type_name"_h = t.type_name);
+      return;
   }
-  return out;
 }
 
 // The arm of `Emit::num_locals` for one form.
-TokenStream count_arm(const TypeVars& t, const Function& form) {
-  TokenStream out;
-  Ident variant = Ident::make(form.name);
+void count_arm(TokenStream& out, const TypeVars& t, const Function& form) {
+  const Ident& variant = t.names.get(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant:
       emit<R"(#expr_enum::#variant(_) => { 0 })">(out, "expr_enum"_h = t.expr_enum,
-                                                  "variant"_h = std::move(variant));
-      return out;
+                                                  "variant"_h = variant);
+      return;
     case FormKind::ExistingOrSub: {
-      Ident index = Ident::make(form.args[0].name);  // before the expression's name
+      const Ident& index = t.names.get(form.args[0].name);  // before the expression's name
       emit<R"(#expr_enum::#variant(#index, #expr) => { #expr.num_locals() })">(
-          out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
-          "index"_h = std::move(index), "expr"_h = Ident::make(form.args[1].name));
-      return out;
+          out, "expr_enum"_h = t.expr_enum, "variant"_h = variant, "index"_h = index,
+          "expr"_h = t.names.get(form.args[1].name));
+      return;
     }
     case FormKind::Subtype:
       // Only a host function named like a subtype form can lack the
@@ -132,25 +153,25 @@ TokenStream count_arm(const TypeVars& t, const Function& form) {
       // compile at the emit arm, which binds one field.
       if (form.args.empty()) {
         emit<R"(#expr_enum::#variant() => { 0 })">(out, "expr_enum"_h = t.expr_enum,
-                                                   "variant"_h = std::move(variant));
-        return out;
+                                                   "variant"_h = variant);
+        return;
       }
       emit<R"(#expr_enum::#variant(#sub) => { #sub.num_locals() })">(
-          out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
-          "sub"_h = Ident::make(form.args[0].name));
-      return out;
+          out, "expr_enum"_h = t.expr_enum, "variant"_h = variant,
+          "sub"_h = t.names.get(form.args[0].name));
+      return;
     case FormKind::HostFunction:
       emit<R"(#expr_enum::#variant(#(#arg),*) => { #(#arg.num_locals() +)* 1 })">(
-          out, "expr_enum"_h = t.expr_enum, "variant"_h = std::move(variant),
-          "arg"_h = each(form.args, arg_name));
-      return out;
+          out, "expr_enum"_h = t.expr_enum, "variant"_h = variant,
+          "arg"_h = each(form.args, [&](const Arg& a) { return t.names.get(a.name); }));
+      return;
   }
-  return out;
 }
 
-void emit_impl(TokenStream& out, const std::string& type, const std::vector<Function>& forms,
+void emit_impl(TokenStream& out, Names& names, const std::string& type,
+               const std::vector<Function>& forms,
                const std::set<std::string>& subtype_form_names) {
-  const TypeVars t{type, expr_enum_name(type), subtype_form_names};
+  const TypeVars t{type, names.expr_enum(type), Literal::string(type), subtype_form_names, names};
   emit<R"(
     impl crate::Emit for #expr_enum {
       fn emit(&self, _func_emitter: &mut crate::FuncEmitter) -> crate::Operand {
@@ -161,8 +182,10 @@ void emit_impl(TokenStream& out, const std::string& type, const std::vector<Func
       }
     }
   )">(out, "expr_enum"_h = t.expr_enum,
-      "emit_arm"_h = each(forms, [&](const Function& form) { return emit_arm(t, form); }),
-      "count_arm"_h = each(forms, [&](const Function& form) { return count_arm(t, form); }));
+      "emit_arm"_h =
+          each(forms, [&](TokenStream& arm, const Function& form) { emit_arm(arm, t, form); }),
+      "count_arm"_h =
+          each(forms, [&](TokenStream& arm, const Function& form) { count_arm(arm, t, form); }));
 }
 
 }  // namespace
@@ -173,9 +196,10 @@ TokenStream emit_expr_types(const Catalogue& catalogue) {
     use arbitrary::Arbitrary;
     use kelvara_env_common::{StorageType, xdr::ScError, Void, Bool, U32Val, I32Val, Error, Symbol};
   )">(out);
-  for (const auto& [type, forms] : catalogue.forms) emit_enum(out, type, forms);
+  Names names;
+  for (const auto& [type, forms] : catalogue.forms) emit_enum(out, names, type, forms);
   for (const auto& [type, forms] : catalogue.forms) {
-    emit_impl(out, type, forms, catalogue.subtype_form_names);
+    emit_impl(out, names, type, forms, catalogue.subtype_form_names);
   }
   return out;
 }

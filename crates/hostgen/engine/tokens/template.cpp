@@ -1,6 +1,8 @@
 #include "tokens/template.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "base/result.h"
 #include "tokens/lexer.h"
@@ -102,6 +104,11 @@ CompiledTemplate::CompiledTemplate(std::string_view text, std::span<const std::s
   top_.first_hole = static_cast<std::uint32_t>(direct_holes_.size());
   top_.hole_count = static_cast<std::uint32_t>(holes.size());
   direct_holes_.insert(direct_holes_.end(), holes.begin(), holes.end());
+  std::size_t depth = 0;
+  for (const Node& n : nodes_) {
+    if (n.op == Node::Op::Open) depth_ = std::max(depth_, ++depth);
+    if (n.op == Node::Op::Close) --depth;
+  }
   if (!std::equal(names.begin(), names.end(), names_.begin(), names_.end())) {
     throw Panic("template holes differ from those checked at compile time: `" + text_ + "`");
   }
@@ -232,13 +239,21 @@ std::size_t CompiledTemplate::repetition_count(const Node& begin, const FillRef*
 }
 
 void CompiledTemplate::expand(TokenStream& out, const FillRef* fills) const {
-  // Groups under construction: the stream being filled and its delimiter.
+  // Groups under construction: the stream being filled and its delimiter;
+  // on the machine stack unless the template nests unusually deep.
   struct Open {
     TokenStream stream;
-    Delimiter delimiter;
+    Delimiter delimiter = Delimiter::None;
   };
-  std::vector<Open> stack;
-  stack.reserve(8);
+  constexpr std::size_t kInlineDepth = 16;
+  Open inline_stack[kInlineDepth];
+  std::unique_ptr<Open[]> heap_stack;
+  Open* stack = inline_stack;
+  if (depth_ > kInlineDepth) {
+    heap_stack = std::make_unique<Open[]>(depth_);
+    stack = heap_stack.get();
+  }
+  std::size_t open = 0;
   TokenStream* cur = &out;
   out.reserve(out.size() + top_.children + fill_size(fills, top_.first_hole, top_.hole_count));
   std::size_t item = 0;   // of the repetition being expanded
@@ -259,14 +274,13 @@ void CompiledTemplate::expand(TokenStream& out, const FillRef* fills) const {
         break;
       }
       case Node::Op::Open:
-        stack.push_back(Open{TokenStream(), n.delimiter});
-        cur = &stack.back().stream;
+        stack[open].delimiter = n.delimiter;
+        cur = &stack[open++].stream;
         cur->reserve(n.children + fill_size(fills, n.first_hole, n.hole_count));
         break;
       case Node::Op::Close: {
-        Open done = std::move(stack.back());
-        stack.pop_back();
-        cur = stack.empty() ? &out : &stack.back().stream;
+        Open& done = stack[--open];
+        cur = open == 0 ? &out : &stack[open - 1].stream;
         cur->push(Group(done.delimiter, std::move(done.stream)));
         break;
       }

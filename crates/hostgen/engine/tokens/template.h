@@ -78,38 +78,71 @@ class Fill {
   mutable std::variant<TokenTree, TokenStream, const TokenStream*> v_;
 };
 
-// The items of a repetition: `count` of them, item i made by `item(i)` as
-// anything a Fill takes. Built by `each`.
+namespace detail {
+// Appends what `f(args...)` makes, or lets `f(out, args...)` write it.
+template <class F, class... A>
+void put(TokenStream& out, const F& f, A&&... args) {
+  if constexpr (std::is_invocable_v<const F&, TokenStream&, A...>) {
+    f(out, std::forward<A>(args)...);
+  } else {
+    Fill(f(std::forward<A>(args)...)).append_to(out, true);
+  }
+}
+}  // namespace detail
+
+// The items of a repetition: `count` of them, item i appended to `out` by
+// `item(out, i)`. Built by `each` and `each_index`.
 template <class F>
 struct Each {
   std::size_t count;
   F item;
 };
 
-// A list for a repetition from a random-access range: item i is `f(range[i])`,
-// or the element itself when no `f` is given. The range must outlive the
-// call that fills the template.
+// A list for a repetition from a random-access range: item i is the element
+// itself, or what `f(range[i])` makes (anything a Fill takes), or what
+// `f(out, range[i])` writes straight into the output. The range must
+// outlive the call that fills the template.
 //
 // Example: "arg"_h = each(function.args, [](const Arg& a) { return Ident::make(a.name); })
 template <class Range, class F>
 auto each(const Range& range, F f) {
-  auto item = [&range, f = std::move(f)](std::size_t i) { return f(range[i]); };
+  auto item = [&range, f = std::move(f)](TokenStream& out, std::size_t i) {
+    detail::put(out, f, range[i]);
+  };
   return Each<decltype(item)>{static_cast<std::size_t>(std::size(range)), std::move(item)};
 }
 template <class Range>
 auto each(const Range& range) {
-  auto item = [&range](std::size_t i) -> decltype(auto) { return range[i]; };
+  auto item = [&range](TokenStream& out, std::size_t i) { Fill(range[i]).append_to(out, true); };
   return Each<decltype(item)>{static_cast<std::size_t>(std::size(range)), std::move(item)};
 }
-// A list of `count` items, item i made by `f(i)`.
+// A list of `count` items, item i made by `f(i)` or written by `f(out, i)`.
 template <class F>
-Each<F> each_index(std::size_t count, F f) {
-  return Each<F>{count, std::move(f)};
+auto each_index(std::size_t count, F f) {
+  auto item = [f = std::move(f)](TokenStream& out, std::size_t i) { detail::put(out, f, i); };
+  return Each<decltype(item)>{count, std::move(item)};
 }
 
-// A single value made when the expansion reaches its hole (`"name"_h = [&] {
-// ... }`), so that values are made in the order the text uses them; made
-// again at each use.
+// A borrowed writer of tokens: any `f(TokenStream&)`, for a function that
+// takes what a hole of its template writes. The callable must outlive the
+// Writer.
+class Writer {
+ public:
+  template <class F>
+  requires(std::is_invocable_v<const F&, TokenStream&> && !std::is_same_v<F, Writer>)
+      Writer(const F& f)  // NOLINT: implicit on purpose
+      : f_(&f), call_([](const void* f, TokenStream& out) { (*static_cast<const F*>(f))(out); }) {}
+  void operator()(TokenStream& out) const { call_(f_, out); }
+
+ private:
+  const void* f_;
+  void (*call_)(const void*, TokenStream&);
+};
+
+// A single value made when the expansion reaches its hole, by `make()` or
+// written by `make(out)` (`"name"_h = [&] { ... }`), so that values are made
+// in the order the text uses them, and a writer needs no stream of its own;
+// made again at each use.
 template <class F>
 struct Later {
   F make;
@@ -183,6 +216,7 @@ class CompiledTemplate {
   std::vector<std::string> names_;
   std::vector<std::uint32_t> uses_;  // per hole
   std::vector<std::uint32_t> direct_holes_;
+  std::size_t depth_ = 0;     // of the deepest group
   Node top_{Node::Op::Open};  // sizes of the top level, like an Open node's
 };
 
@@ -215,7 +249,8 @@ struct HoleName {
     return {std::move(list)};
   }
   template <class F>
-  requires std::is_invocable_v<const F&> NamedFill<Name, Later<F>>
+  requires(std::is_invocable_v<const F&> ||
+           std::is_invocable_v<const F&, TokenStream&>) NamedFill<Name, Later<F>>
   operator=(F make) const { return {Later<F>{std::move(make)}}; }
 };
 
@@ -229,7 +264,7 @@ namespace detail {
 
 template <class F>
 void append_item(const void* list, std::size_t i, TokenStream& out) {
-  Fill(static_cast<const Each<F>*>(list)->item(i)).append_to(out, true);
+  static_cast<const Each<F>*>(list)->item(out, i);
 }
 
 template <FixedString Name>
@@ -238,7 +273,7 @@ FillRef fill_ref(const NamedFill<Name, Fill>& f) {
 }
 template <class F>
 void append_later(const void* later, std::size_t, TokenStream& out) {
-  Fill(static_cast<const Later<F>*>(later)->make()).append_to(out, true);
+  put(out, static_cast<const Later<F>*>(later)->make);
 }
 
 template <FixedString Name, class F>
