@@ -31,8 +31,10 @@ FormKind classify(const Function& form, const std::set<std::string>& subtype_for
   return FormKind::HostFunction;
 }
 
-// The identifiers of one expansion, each made once: names and types recur
-// across the enums and both arms of every form.
+// The argument names and types of one expansion, and the expression enums,
+// each made once: a few of them recur in every enum and arm. (A form's own
+// name is made afresh where it is used: there are as many as functions, and
+// looking each up costs more than making it.)
 class Names {
  public:
   const Ident& get(std::string_view text) { return idents_.get(text); }
@@ -71,7 +73,7 @@ void emit_enum(TokenStream& out, Names& names, const std::string& type,
     #[derive(Arbitrary, Clone, Debug)]
     pub enum #expr_enum { #(#variant(#fields)),* }
   )">(out, "expr_enum"_h = names.expr_enum(type),
-      "variant"_h = each(forms, [&](const Function& f) { return names.get(f.name); }),
+      "variant"_h = each(forms, [](const Function& f) { return Ident::make(f.name); }),
       "fields"_h = each(forms, [&](TokenStream& fields, const Function& f) {
         emit_field_types(fields, names, f);
       }));
@@ -88,7 +90,7 @@ struct TypeVars {
 
 // The arm of `Emit::emit` for one form.
 void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
-  const Ident& variant = t.names.get(form.name);
+  const Ident variant = Ident::make(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant: {
       const Ident& value = t.names.get(form.args[0].name);  // before the type
@@ -134,7 +136,7 @@ void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
 
 // The arm of `Emit::num_locals` for one form.
 void count_arm(TokenStream& out, const TypeVars& t, const Function& form) {
-  const Ident& variant = t.names.get(form.name);
+  const Ident variant = Ident::make(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant:
       emit<R"(#expr_enum::#variant(_) => { 0 })">(out, "expr_enum"_h = t.expr_enum,
