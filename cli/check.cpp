@@ -15,11 +15,9 @@
 
 #include "args.h"
 #include "commands.h"
-#include "description.h"
-#include "error.h"
+#include "hostgen.h"
 #include "lint/lint.h"
 #include "output.h"
-#include "path.h"
 #include "reporter.h"
 
 namespace hostgen::cli {

@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "description.h"
 #include "generators.h"
-#include "macros.h"
+#include "hostgen.h"
 #include "test_support.h"
 #include "tokens/literal.h"
 
@@ -59,26 +58,22 @@ std::string expected_macro(std::string_view module_items) {
 
 // A function object with the positional export of `position` (past the
 // limit, where no name is expected, "ZZZ") and no args.
-std::string function_json(std::size_t position, std::string_view name) {
+std::string positional_function_json(std::size_t position, std::string_view name) {
   const std::string e =
       position < enumeration::kMaxFunctionsPerModule ? expected_export_name(position) : "ZZZ";
-  return R"({"export": ")" + e + R"(", "name": ")" + std::string(name) +
-         R"(", "args": [], "return": "Void"})";
+  return testing_support::function_json(name, {}, "", e);
 }
 
 // A module with `count` correctly named functions f0, f1, ...; `misname`
 // gives function 0 a wrong export.
 std::string big_module(std::string_view name, std::size_t count, bool misname_first = false) {
-  std::string out = R"({"name": ")" + std::string(name) + R"(", "export": "b", "functions": [)";
+  std::vector<std::string> functions;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) out += ",";
-    if (i == 0 && misname_first) {
-      out += R"({"export": "0", "name": "f0", "args": [], "return": "Void"})";
-    } else {
-      out += function_json(i, "f" + std::to_string(i));
-    }
+    functions.push_back(i == 0 && misname_first
+                            ? testing_support::function_json("f0", {}, "", "0")
+                            : positional_function_json(i, "f" + std::to_string(i)));
   }
-  return out + "]}";
+  return testing_support::module_json(name, "b", functions);
 }
 
 // The module items inside the emitted macro's callback invocation.
@@ -325,8 +320,7 @@ TEST(EnumerationValidation, MessageQuotesThePathAsWritten) {
   dir.write("env.json", R"({"modules": [{"name": "m", "export": "m", "functions": [
       {"export": "x", "name": "f", "args": [], "return": "Void"}]}]})");
   testing_support::ManifestDirScope manifest(dir.path().c_str());
-  TokenStream input;
-  input.push(Literal::string("env.json", Span{3}));
+  const TokenStream input = testing_support::path_literal_input("env.json", Span{3});
   const GeneratorError expected{
       "unexpected host function export-name in 'env.json': m.f uses 'x' but expected '_'", Span{3}};
   EXPECT_EQ(expand(MacroId::generate_call_macro_with_all_host_functions, input).output,
@@ -340,8 +334,7 @@ TEST(EnumerationValidation, LoaderErrorsPassThroughUnchanged) {
   for (const std::string& path : {missing, malformed}) {
     Result<Root> loaded = load_env_file(literal_for(path, Span{9})).root;
     ASSERT_FALSE(loaded.ok());
-    TokenStream input;
-    input.push(Literal::string(path, Span{9}));
+    const TokenStream input = testing_support::path_literal_input(path, Span{9});
     EXPECT_EQ(expand(MacroId::generate_call_macro_with_all_host_functions, input).output,
               loaded.error().to_compile_error());
   }

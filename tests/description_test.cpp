@@ -1,7 +1,5 @@
 // The description records: mapping from JSON in both forms, the mapping's
 // messages, locating the file, the loader's messages and the read log.
-#include "description.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
+#include "hostgen.h"
 #include "path.h"
 #include "test_support.h"
 
@@ -393,6 +391,21 @@ TEST(Description, EveryLoadSaysWhichFileItOpened) {
   for (const Case& c : cases) {
     EXPECT_EQ(load_env_file(literal_for(c.literal)).files_read, c.files_read) << c.literal;
   }
+}
+
+// A document that does not map keeps the reader's failure with its place;
+// a file that cannot be read has none.
+TEST(Description, ParsingFailureKeepsTheReadersPosition) {
+  TempDir dir;
+  LoadedDescription bad =
+      load_env_file(literal_for(dir.write("env.json", "{\"modules\": [\n  1]}")));
+  ASSERT_TRUE(bad.json_error);
+  EXPECT_EQ(bad.json_error->line(), 2u);
+  EXPECT_EQ(bad.json_error->column(), 3u);
+  EXPECT_EQ(bad.root.error().message, "error parsing file '" + (dir.path() / "env.json").string() +
+                                          "': " + bad.json_error->message());
+  EXPECT_FALSE(load_env_file(literal_for((dir.path() / "absent.json").string())).json_error);
+  EXPECT_FALSE(load_env_file(literal_for(kData + "/valid.json")).json_error);
 }
 
 // Each load reads the file afresh.

@@ -36,9 +36,7 @@ TokenStream input_for(MacroId id, const std::string& path) {
   if (id == MacroId::generate_env_meta_consts) {
     return testing_support::lex_ok("ledger_protocol_version: 21, pre_release_version: 3,");
   }
-  TokenStream input;
-  input.push(Literal::string(path, Span{4}));
-  return input;
+  return testing_support::path_literal_input(path, Span{4});
 }
 
 // One function taking `n` objects: n invalid-handle tests of n arguments.

@@ -15,8 +15,7 @@
 #include <vector>
 
 #include "call_macro_with_all_host_functions.h"
-#include "description.h"
-#include "macros.h"
+#include "hostgen.h"
 #include "test_support.h"
 #include "tokens/literal.h"
 
@@ -39,9 +38,7 @@ double seconds_for(const std::function<void()>& f) {
 
 // The macro input `"path"` with the literal at span 5.
 TokenStream path_input(const std::string& path) {
-  TokenStream in;
-  in.push(Literal::string(path, Span{5}));
-  return in;
+  return testing_support::path_literal_input(path, Span{5});
 }
 
 // The compile errors anywhere in an expansion, as (message, span).
@@ -68,37 +65,20 @@ std::string load_message(const std::string& path) {
 
 // --- Description text builders ----------------------------------------------
 
-std::string quoted_json(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
-}
+using testing_support::description_json;
 
 // A module of `count` functions `<prefix><i>` with correct positional export
 // names, each taking one U32Val and returning Val.
 std::string module_json(std::string_view name, std::string_view exp, std::size_t count,
                         std::string_view prefix = "f") {
-  std::string out =
-      "{\"name\":" + quoted_json(name) + ",\"export\":" + quoted_json(exp) + ",\"functions\":[";
+  namespace enumeration = call_macro_with_all_host_functions;
+  std::vector<std::string> functions;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i) out += ",\n";
-    std::string fname = std::string(prefix) + std::to_string(i);
-    out += "{\"export\":" +
-           quoted_json(call_macro_with_all_host_functions::expected_export_name(
-               i % call_macro_with_all_host_functions::kMaxFunctionsPerModule)) +
-           ",\"name\":" + quoted_json(fname) +
-           ",\"args\":[{\"name\":\"x\",\"type\":\"U32Val\"}],\"return\":\"Val\"}";
+    functions.push_back(testing_support::function_json(
+        std::string(prefix) + std::to_string(i), {"U32Val"}, "",
+        enumeration::expected_export_name(i % enumeration::kMaxFunctionsPerModule), "Val"));
   }
-  out += "]}";
-  return out;
-}
-
-std::string root_json(const std::vector<std::string>& modules) {
-  std::string out = "{\"modules\":[";
-  for (std::size_t i = 0; i < modules.size(); ++i) {
-    if (i) out += ",\n";
-    out += modules[i];
-  }
-  out += "]}";
-  return out;
+  return testing_support::module_json(name, exp, functions);
 }
 
 // One function whose five name-like texts can be replaced, as raw JSON
@@ -111,10 +91,9 @@ struct NameSlots {
   std::string ret = "Val";
 };
 std::string one_function_json(const NameSlots& n) {
-  return "{\"modules\":[{\"name\":\"" + n.module +
-         "\",\"export\":\"m\",\"functions\":[{\"export\":\"_\",\"name\":\"" + n.function +
-         "\",\"args\":[{\"name\":\"" + n.arg + "\",\"type\":\"" + n.arg_type +
-         "\"}],\"return\":\"" + n.ret + "\"}]}]}";
+  return description_json({testing_support::module_json(
+      n.module, "m",
+      {testing_support::function_json_args(n.function, {{n.arg, n.arg_type}}, "", "_", n.ret)})});
 }
 
 using testing_support::ManifestDirScope;
@@ -344,7 +323,7 @@ TEST(HostileDescription, HundredThousandFunctions) {
     modules.push_back(module_json(name, "e" + std::to_string(m), 4000, name + "_f"));
   }
   TempDir dir;
-  std::string path = dir.write("env.json", root_json(modules));
+  std::string path = dir.write("env.json", description_json(modules));
   modules.clear();
   for (MacroId id : kFileMacros) {
     TokenStream out;
@@ -366,7 +345,7 @@ TEST(HostileDescription, ModuleSizeLimitOfTheEnumeration) {
   ASSERT_EQ(limit, 4032u);
   for (std::size_t count : {limit, limit + 1, std::size_t{5000}}) {
     std::string path = dir.write("env" + std::to_string(count) + ".json",
-                                 root_json({module_json("big", "b", count)}));
+                                 description_json({module_json("big", "b", count)}));
     // The literal as written: a relative path, resolved against the manifest dir.
     ManifestDirScope scope(dir.path().c_str());
     std::string written = "env" + std::to_string(count) + ".json";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "description.h"
+#include "hostgen.h"
 #include "json/reader.h"
 
 namespace hostgen {

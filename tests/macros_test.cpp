@@ -1,5 +1,3 @@
-#include "macros.h"
-
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -7,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
+#include "hostgen.h"
 #include "macro_input.h"
 #include "test_support.h"
 #include "tokens/lexer.h"
@@ -20,11 +18,7 @@ namespace {
 using testing_support::lex_ok;
 using testing_support::tokens_match;
 
-TokenStream lex_spanned(std::string_view text) {
-  LexResult r = lex(text, LexOptions{.spans_from_offsets = true});
-  EXPECT_TRUE(r.tokens) << text;
-  return r.tokens ? std::move(*r.tokens) : TokenStream();
-}
+using testing_support::lex_spanned;
 
 TEST(PathLiteral, ParsesExactlyOneStringLiteral) {
   struct Case {

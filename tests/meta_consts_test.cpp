@@ -20,14 +20,7 @@ constexpr std::uint64_t kV21 = std::uint64_t{21} << 32;
 
 // Lexes with span ids `offset + 1`, so an error's span tells which token it
 // points at.
-TokenStream lex_spanned(std::string_view text) {
-  auto r = lex(text, LexOptions{.spans_from_offsets = true});
-  if (!r.tokens) {
-    ADD_FAILURE() << "test text does not lex: " << r.error.message;
-    return {};
-  }
-  return std::move(*r.tokens);
-}
+using testing_support::lex_spanned;
 
 // The span id of the `nth` occurrence (from 0) of `token` in `text`.
 Span span_of(std::string_view text, std::string_view token, std::size_t nth = 0) {

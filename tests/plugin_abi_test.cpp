@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "description.h"
-#include "error.h"
-#include "macros.h"
+#include "hostgen.h"
 #include "test_support.h"
 #include "tokens/lexer.h"
 #include "tokens/token.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "macros.h"
+#include "hostgen.h"
 #include "plugin_abi.h"
 #include "test_support.h"
 #include "tokens/lexer.h"

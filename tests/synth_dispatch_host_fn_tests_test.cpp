@@ -11,10 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host_test.h"
-#include "description.h"
 #include "generators.h"
-#include "macros.h"
+#include "host_test.h"
+#include "hostgen.h"
 #include "synth_dispatch_host_fn_tests/invalid_handle_tests.h"
 #include "synth_dispatch_host_fn_tests/protocol.h"
 #include "synth_dispatch_host_fn_tests/wrong_type_tests.h"
@@ -32,44 +31,11 @@ using testing_support::tokens_match;
 using testing_support::DescriptionGenerator;
 using Generator = DescriptionGenerator;
 
-// Description building: a function whose arguments are named a0, a1, ...
-// with the given types; `extra` adds members such as protocol bounds.
-std::string fn_json(std::string_view name, std::initializer_list<std::string_view> types,
-                    std::string_view extra = "") {
-  std::string out = R"({"export": "_", "name": ")" + std::string(name) + R"(", "args": [)";
-  int i = 0;
-  for (std::string_view type : types) {
-    if (i != 0) out += ", ";
-    out += R"({"name": "a)" + std::to_string(i++) + R"(", "type": ")" + std::string(type) + "\"}";
-  }
-  out += R"(], "return": "Void")";
-  if (!extra.empty()) out += ", " + std::string(extra);
-  return out + "}";
-}
-
-std::string module_json(std::string_view name, std::string_view export_,
-                        std::initializer_list<std::string> functions) {
-  std::string out = R"({"name": ")" + std::string(name) + R"(", "export": ")" +
-                    std::string(export_) + R"(", "functions": [)";
-  bool first = true;
-  for (const std::string& f : functions) {
-    if (!first) out += ",\n";
-    first = false;
-    out += f;
-  }
-  return out + "]}";
-}
-
-std::string root_json(std::initializer_list<std::string> modules) {
-  std::string out = R"({"modules": [)";
-  bool first = true;
-  for (const std::string& m : modules) {
-    if (!first) out += ",\n";
-    first = false;
-    out += m;
-  }
-  return out + "]}";
-}
+// Description building: a function's arguments are named a0, a1, ... after
+// their types; `extra` adds members such as protocol bounds.
+using testing_support::description_json;
+using testing_support::function_json;
+using testing_support::module_json;
 
 // Runs a generator over a description held in memory, failing the test on a
 // generator error.
@@ -183,10 +149,10 @@ TEST(DispatchProtocol, BuilderIdentUsesTheNameNotTheExport) {
 TEST(DispatchModuleBuilders, OneBuilderPerFunctionInDescriptionOrder) {
   // The out-of-range function still gets its builder; the second module's
   // builder comes after all of the first's.
-  const std::string json = root_json({
+  const std::string json = description_json({
       module_json("context", "x",
-                  {fn_json("ping", {}),
-                   fn_json("add", {"U32Val", "U64Val"}, R"("min_supported_protocol": 22)")}),
+                  {function_json("ping", {}),
+                   function_json("add", {"U32Val", "U64Val"}, R"("min_supported_protocol": 22)")}),
       module_json("vec", "v", {R"({"export": "4", "name": "vlen", "args": [{"name": "v",
            "type": "VecObject"}], "return": "U32Val"})"}),
   });
@@ -225,9 +191,9 @@ TEST(DispatchModuleBuilders, OneBuilderPerFunctionInDescriptionOrder) {
 }
 
 TEST(DispatchModuleBuilders, SameNameInTwoModulesGivesTwoBuildersOfThatName) {
-  const std::string json = root_json({
-      module_json("a", "a", {fn_json("dup", {})}),
-      module_json("b", "b", {fn_json("dup", {"Bool"})}),
+  const std::string json = description_json({
+      module_json("a", "a", {function_json("dup", {})}),
+      module_json("b", "b", {function_json("dup", {"Bool"})}),
   });
   EXPECT_EQ(names_of(run(generate_wasm_module_calling_host_functions, json)),
             (std::vector<std::string>{"wasm_module_calling_dup", "wasm_module_calling_dup"}));
@@ -249,8 +215,7 @@ TEST(DispatchGenerators, LoaderErrorsComeBackUnchangedFromEachGenerator) {
   for (const std::string& path : {missing, malformed}) {
     Result<Root> expected = load_env_file(literal_for(path, Span{42})).root;
     ASSERT_FALSE(expected.ok());
-    TokenStream input;
-    input.push(Literal::string(path, Span{42}));
+    const TokenStream input = testing_support::path_literal_input(path, Span{42});
     TokenStream three;
     for (int i = 0; i < 3; ++i) three.append(expected.error().to_compile_error());
     EXPECT_EQ(expand(MacroId::generate_synth_dispatch_host_fn_tests, input).output, three) << path;
@@ -267,20 +232,20 @@ TEST(DispatchGenerators, InvalidIdentifierIsAPanicWithTheCompilersWording) {
   const Case cases[] = {
       // The prefix makes "1x" valid, but nothing makes a hyphen valid.
       {"builder name", generate_wasm_module_calling_host_functions,
-       root_json({module_json("m", "m", {fn_json("a-b", {})})}),
+       description_json({module_json("m", "m", {function_json("a-b", {})})}),
        "`\"wasm_module_calling_a-b\"` is not a valid identifier"},
       {"wrong-type test name", generate_hostfn_call_with_wrong_types,
-       root_json({module_json("m", "m", {fn_json("a-b", {"Bool"})})}),
+       description_json({module_json("m", "m", {function_json("a-b", {"Bool"})})}),
        "`\"dispatch_with_wrong_arg_type_a-b\"` is not a valid identifier"},
       // A type outside the hierarchy still lands in the carrier's arguments.
       {"argument type beside the carried one", generate_hostfn_call_with_wrong_types,
-       root_json({module_json("m", "m", {fn_json("f", {"Bool", "u-64"})})}),
+       description_json({module_json("m", "m", {function_json("f", {"Bool", "u-64"})})}),
        "`\"u-64\"` is not a valid identifier"},
       {"invalid-handle test name", generate_hostfn_call_with_invalid_obj_handles,
-       root_json({module_json("m", "m", {fn_json("a-b", {"VecObject"})})}),
+       description_json({module_json("m", "m", {function_json("a-b", {"VecObject"})})}),
        "`\"invalid_object_handle_a-b_arg_0\"` is not a valid identifier"},
       {"object type", generate_hostfn_call_with_invalid_obj_handles,
-       root_json({module_json("m", "m", {fn_json("f", {"Vec-Object"})})}),
+       description_json({module_json("m", "m", {function_json("f", {"Vec-Object"})})}),
        "`\"Vec-Object\"` is not a valid identifier"},
   };
   for (const Case& c : cases) {
@@ -295,10 +260,10 @@ TEST(DispatchGenerators, InvalidIdentifierIsAPanicWithTheCompilersWording) {
 
 TEST(DispatchGenerators, DescriptionWithoutInRangeFunctions) {
   const std::string descriptions[] = {
-      root_json({}),
-      root_json({module_json("m", "m", {})}),
-      root_json({module_json("m", "m",
-                             {fn_json("late", {"VecObject"}, R"("min_supported_protocol": 22)")})}),
+      description_json({}),
+      description_json({module_json("m", "m", {})}),
+      description_json({module_json(
+          "m", "m", {function_json("late", {"VecObject"}, R"("min_supported_protocol": 22)")})}),
   };
   const TokenStream special_cases = generate_invalid_obj_call_for_special_cases();
   for (const std::string& json : descriptions) {
@@ -327,9 +292,10 @@ TEST(DispatchWrongTypes, DfsAddsEverythingReachableButTheStart) {
 }
 
 TEST(DispatchWrongTypes, ValCarrierGivesATestWithoutBlocks) {
-  const std::string json = root_json({module_json(
+  const std::string json = description_json({module_json(
       "m", "m",
-      {fn_json("put", {"Val"}, R"("min_supported_protocol": 20, "max_supported_protocol": 25)")})});
+      {function_json("put", {"Val"},
+                     R"("min_supported_protocol": 20, "max_supported_protocol": 25)")})});
   EXPECT_TRUE(tokens_match(run(generate_hostfn_call_with_wrong_types, json), R"(
     #[test]
     fn dispatch_with_wrong_arg_type_put() -> Result<(), HostError> {
@@ -439,7 +405,8 @@ TEST(DispatchWrongTypes, WrongTypesByKindOfType) {
   for (const Case& c : cases) covered.insert(c.type);
   EXPECT_EQ(covered, std::set<std::string>(kTypeSet.begin(), kTypeSet.end()));
   for (const Case& c : cases) {
-    const std::string json = root_json({module_json("m", "m", {fn_json("take", {c.type})})});
+    const std::string json =
+        description_json({module_json("m", "m", {function_json("take", {c.type})})});
     const auto tests = functions_of(run(generate_hostfn_call_with_wrong_types, json));
     ASSERT_EQ(tests.size(), 1u) << c.type;
     std::vector<std::string> expected;
@@ -461,7 +428,7 @@ TEST(DispatchWrongTypes, OnlyTheCarrierPositionVaries) {
   // Two U32Val arguments: the first is the carrier position, the second keeps
   // its own type in every block.
   const std::string json =
-      root_json({module_json("m", "m", {fn_json("two", {"U32Val", "U32Val"})})});
+      description_json({module_json("m", "m", {function_json("two", {"U32Val", "U32Val"})})});
   const auto tests = functions_of(run(generate_hostfn_call_with_wrong_types, json));
   ASSERT_EQ(tests.size(), 1u);
   const auto blocks = blocks_of(tests[0].body);
@@ -497,11 +464,11 @@ TEST(DispatchWrongTypes, CarrierChoiceAndTestOrder) {
   // - The out-of-range function comes first but never carries; the Bool test
   //   goes to the later in-range function, at its first Bool position.
   // - A type taken only out of range gets no test.
-  const std::string json = root_json({
+  const std::string json = description_json({
       module_json("first", "a",
-                  {fn_json("old", {"Bool", "Error"}, R"("max_supported_protocol": 20)"),
-                   fn_json("small", {"u64", "I32Val"})}),
-      module_json("second", "b", {fn_json("wide", {"I256Val", "Bool", "Bool"})}),
+                  {function_json("old", {"Bool", "Error"}, R"("max_supported_protocol": 20)"),
+                   function_json("small", {"u64", "I32Val"})}),
+      module_json("second", "b", {function_json("wide", {"I256Val", "Bool", "Bool"})}),
   });
   const auto tests = functions_of(run(generate_hostfn_call_with_wrong_types, json));
   ASSERT_EQ(tests.size(), 3u);
@@ -520,10 +487,10 @@ TEST(DispatchWrongTypes, TestNamesOfACarrierOfSeveralTypes) {
   // `pair` carries U32Val and VecObject: the first in type order keeps the
   // plain name. `dup` in two modules are two functions carrying one type
   // each: their tests keep the same plain name, as the description asks.
-  const std::string json = root_json({
-      module_json("m", "m", {fn_json("pair", {"VecObject", "U32Val", "VecObject"})}),
-      module_json("n", "n", {fn_json("dup", {"Bool"})}),
-      module_json("o", "o", {fn_json("dup", {"Error"})}),
+  const std::string json = description_json({
+      module_json("m", "m", {function_json("pair", {"VecObject", "U32Val", "VecObject"})}),
+      module_json("n", "n", {function_json("dup", {"Bool"})}),
+      module_json("o", "o", {function_json("dup", {"Error"})}),
   });
   EXPECT_EQ(names_of(run(generate_hostfn_call_with_wrong_types, json)),
             (std::vector<std::string>{
@@ -543,22 +510,26 @@ TEST(DispatchWrongTypes, DistinctFunctionNamesGiveDistinctTestNames) {
   const Case cases[] = {
       {"f's second test and f_U32Val's first would share f_U32Val: the later takes its type",
        module_json("m", "m",
-                   {fn_json("f", {"BytesObject", "U32Val"}), fn_json("f_U32Val", {"VecObject"})}),
+                   {function_json("f", {"BytesObject", "U32Val"}),
+                    function_json("f_U32Val", {"VecObject"})}),
        {"f", "f_U32Val", "f_U32Val_VecObject"}},
       {"the colliding function first in the description: tests still go in type order",
        module_json("m", "m",
-                   {fn_json("f_U32Val", {"VecObject"}), fn_json("f", {"BytesObject", "U32Val"})}),
+                   {function_json("f_U32Val", {"VecObject"}),
+                    function_json("f", {"BytesObject", "U32Val"})}),
        {"f", "f_U32Val", "f_U32Val_VecObject"}},
       {"that name taken as well: then a number",
-       module_json("m", "m",
-                   {fn_json("f", {"BytesObject", "U32Val"}), fn_json("f_U32Val", {"VecObject"}),
-                    fn_json("f_U32Val_VecObject", {"Bool"})}),
+       module_json(
+           "m", "m",
+           {function_json("f", {"BytesObject", "U32Val"}), function_json("f_U32Val", {"VecObject"}),
+            function_json("f_U32Val_VecObject", {"Bool"})}),
        {"f_U32Val_VecObject", "f", "f_U32Val", "f_U32Val_VecObject_2"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> expected;
     for (const std::string& n : c.names) expected.push_back("dispatch_with_wrong_arg_type_" + n);
-    EXPECT_EQ(names_of(run(generate_hostfn_call_with_wrong_types, root_json({c.module}))), expected)
+    EXPECT_EQ(names_of(run(generate_hostfn_call_with_wrong_types, description_json({c.module}))),
+              expected)
         << c.why;
   }
 }
@@ -567,11 +538,11 @@ TEST(DispatchWrongTypes, DistinctFunctionNamesGiveDistinctTestNames) {
 // Invalid-object-handle tests
 
 TEST(DispatchInvalidHandles, OneTestPerObjectArgumentNamedByPosition) {
-  const std::string json =
-      root_json({module_json("m", "m",
-                             {fn_json("none", {"U32Val", "Symbol"}),
-                              fn_json("mixed", {"BytesObject", "U32Val", "VecObject", "u64"},
-                                      R"("min_supported_protocol": 19)")})});
+  const std::string json = description_json(
+      {module_json("m", "m",
+                   {function_json("none", {"U32Val", "Symbol"}),
+                    function_json("mixed", {"BytesObject", "U32Val", "VecObject", "u64"},
+                                  R"("min_supported_protocol": 19)")})});
   const TokenStream out = run(generate_hostfn_call_with_invalid_obj_handles, json);
   const auto tests = functions_of(out);
   ASSERT_EQ(tests.size(), 4u);  // two generic, two fixed
@@ -617,8 +588,8 @@ TEST(DispatchInvalidHandles, OneTestPerObjectArgumentNamedByPosition) {
 TEST(DispatchInvalidHandles, WhichArgumentsCountAsObjects) {
   // Only the suffix counts: "ObjectRef" contains "Object" but does not end in
   // it; any description type ending in "Object" is an object type.
-  const std::string json = root_json({module_json(
-      "m", "m", {fn_json("f", {"ObjectRef", "Object", "MyObject", "U64Object", "Val"})})});
+  const std::string json = description_json({module_json(
+      "m", "m", {function_json("f", {"ObjectRef", "Object", "MyObject", "U64Object", "Val"})})});
   const auto tests = functions_of(run(generate_hostfn_call_with_invalid_obj_handles, json));
   ASSERT_EQ(tests.size(), 5u);
   EXPECT_EQ(tests[0].name, "invalid_object_handle_f_arg_1");
@@ -638,9 +609,9 @@ TEST(DispatchInvalidHandles, SignatureOfVerifySigIsASizedObject) {
   const Case cases[] = {
       // Position 2 is 64 bytes long when it is a valid object, and the
       // invalid handle when it is under test.
-      {root_json({module_json(
+      {description_json({module_json(
            "crypto", "c",
-           {fn_json("verify_sig_ed25519", {"BytesObject", "BytesObject", "BytesObject"})})}),
+           {function_json("verify_sig_ed25519", {"BytesObject", "BytesObject", "BytesObject"})})}),
        {"BytesObject::test_val(), BytesObject::test_object(&host).to_val(),"
         " BytesObject::test_object_with_initial_length(&host, 64).to_val()",
         "BytesObject::test_object(&host).to_val(), BytesObject::test_val(),"
@@ -648,13 +619,14 @@ TEST(DispatchInvalidHandles, SignatureOfVerifySigIsASizedObject) {
         "BytesObject::test_object(&host).to_val(), BytesObject::test_object(&host).to_val(),"
         " BytesObject::test_val()"}},
       // Not an object at position 2: a plain value.
-      {root_json({module_json(
-           "crypto", "c", {fn_json("verify_sig_ed25519", {"BytesObject", "U32Val", "U32Val"})})}),
+      {description_json({module_json(
+           "crypto", "c",
+           {function_json("verify_sig_ed25519", {"BytesObject", "U32Val", "U32Val"})})}),
        {"BytesObject::test_val(), U32Val::test_val(), U32Val::test_val()"}},
       // Another function: no sized object at position 2.
-      {root_json({module_json(
+      {description_json({module_json(
            "crypto", "c",
-           {fn_json("verify_sig_other", {"U32Val", "U32Val", "BytesObject", "VecObject"})})}),
+           {function_json("verify_sig_other", {"U32Val", "U32Val", "BytesObject", "VecObject"})})}),
        {"U32Val::test_val(), U32Val::test_val(), BytesObject::test_val(),"
         " VecObject::test_object(&host).to_val()",
         "U32Val::test_val(), U32Val::test_val(), BytesObject::test_object(&host).to_val(),"
@@ -721,10 +693,10 @@ TEST(DispatchInvalidHandles, FixedTestsOfRecoverKey) {
 
   // The function itself never gets generic tests, in range or not; the fixed
   // tests come last, after the other functions' tests.
-  const std::string json = root_json({module_json(
+  const std::string json = description_json({module_json(
       "crypto", "c",
-      {fn_json("recover_key_ecdsa_secp256k1", {"BytesObject", "BytesObject", "U32Val"}),
-       fn_json("hash", {"BytesObject"})})});
+      {function_json("recover_key_ecdsa_secp256k1", {"BytesObject", "BytesObject", "U32Val"}),
+       function_json("hash", {"BytesObject"})})});
   EXPECT_EQ(names_of(run(generate_hostfn_call_with_invalid_obj_handles, json)),
             (std::vector<std::string>{"invalid_object_handle_hash_arg_0",
                                       "invalid_object_handle_recover_key_ecdsa_secp256k1_arg_0",
@@ -732,12 +704,12 @@ TEST(DispatchInvalidHandles, FixedTestsOfRecoverKey) {
 }
 
 TEST(DispatchInvalidHandles, OutOfRangeFunctionsGetNoGenericTest) {
-  const std::string json = root_json(
-      {module_json("m", "m",
-                   {fn_json("gone", {"VecObject"}, R"("max_supported_protocol": 20)"),
-                    fn_json("future", {"VecObject"}, R"("min_supported_protocol": 22)"),
-                    fn_json("kept", {"VecObject"},
-                            R"("min_supported_protocol": 21, "max_supported_protocol": 21)")})});
+  const std::string json = description_json({module_json(
+      "m", "m",
+      {function_json("gone", {"VecObject"}, R"("max_supported_protocol": 20)"),
+       function_json("future", {"VecObject"}, R"("min_supported_protocol": 22)"),
+       function_json("kept", {"VecObject"},
+                     R"("min_supported_protocol": 21, "max_supported_protocol": 21)")})});
   const auto tests = functions_of(run(generate_hostfn_call_with_invalid_obj_handles, json));
   ASSERT_EQ(tests.size(), 3u);
   EXPECT_EQ(tests[0].name, "invalid_object_handle_kept_arg_0");
@@ -760,15 +732,14 @@ TEST(DispatchInvalidHandles, OutOfRangeFunctionsGetNoGenericTest) {
 // The macro
 
 TokenStream input_literal(const std::string& path) {
-  TokenStream input;
-  input.push(Literal::from_source(encode_string(path), Span{5}));
-  return input;
+  return testing_support::path_literal_input(path, Span{5});
 }
 
 TEST(DispatchMacro, SectionsInOrderFromOneLoad) {
   TempDir dir;
   const std::string path =
-      dir.write("env.json", root_json({module_json("m", "m", {fn_json("take", {"VecObject"})})}));
+      dir.write("env.json",
+                description_json({module_json("m", "m", {function_json("take", {"VecObject"})})}));
   const Expansion expansion =
       expand(MacroId::generate_synth_dispatch_host_fn_tests, input_literal(path));
   const TokenStream& out = expansion.output;

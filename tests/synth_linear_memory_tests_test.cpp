@@ -8,10 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "description.h"
-#include "error.h"
 #include "generators.h"
-#include "macros.h"
+#include "hostgen.h"
 #include "test_support.h"
 #include "tokens/printer.h"
 
@@ -181,23 +179,18 @@ struct ModuleSpec {
 };
 
 std::string description_json(const std::vector<ModuleSpec>& modules) {
-  std::string json = R"({"modules": [)";
+  std::vector<std::string> module_texts;
   for (std::size_t m = 0; m < modules.size(); ++m) {
-    if (m) json += ",";
-    json += R"({"name": "mod)" + std::to_string(m) + R"(", "export": ")" + modules[m].export_ +
-            R"(", "functions": [)";
-    for (std::size_t f = 0; f < modules[m].functions.size(); ++f) {
-      const FunctionSpec& fn = modules[m].functions[f];
-      if (f) json += ",";
-      json += R"({"export": ")" + fn.export_ + R"(", "name": ")" + fn.name + R"(", "args": [)";
-      for (int a = 0; a < fn.args; ++a) {
-        json += (a ? "," : "") + std::string(R"({"name": "a", "type": "U32Val"})");
-      }
-      json += R"(], "return": "Void"})";
+    std::vector<std::string> functions;
+    for (const FunctionSpec& fn : modules[m].functions) {
+      functions.push_back(testing_support::function_json(
+          fn.name, std::vector<std::string>(static_cast<std::size_t>(fn.args), "U32Val"), "",
+          fn.export_));
     }
-    json += "]}";
+    module_texts.push_back(
+        testing_support::module_json("mod" + std::to_string(m), modules[m].export_, functions));
   }
-  return json + "]}";
+  return testing_support::description_json(module_texts);
 }
 
 Result<TokenStream> builders_for(const std::vector<ModuleSpec>& modules) {
@@ -323,8 +316,7 @@ TEST(PreloadedModules, LoaderErrorIsReturnedUnchanged) {
   for (const std::string& path : {missing, broken}) {
     auto expected = load_env_file(literal_for(path, Span{42})).root;
     ASSERT_FALSE(expected.ok());
-    TokenStream input;
-    input.push(Literal::string(path, Span{42}));
+    const TokenStream input = testing_support::path_literal_input(path, Span{42});
     const TokenStream out = expand(MacroId::generate_linear_memory_host_fn_tests, input).output;
     const TokenStream error = expected.error().to_compile_error();
     ASSERT_GE(out.size(), error.size());
@@ -778,9 +770,7 @@ TEST(FixedTests, ByteCopiesShareTheirArguments) {
 // The macro: builders first, then the three families.
 
 TokenStream input_for(const std::string& path) {
-  TokenStream input;
-  input.push(Literal::string(path, Span{9}));
-  return input;
+  return testing_support::path_literal_input(path, Span{9});
 }
 
 TEST(LinearMemoryMacro, MissingFileGivesOneCompileErrorThenTheFixedTests) {

@@ -5,9 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "description.h"
 #include "generators.h"
-#include "macros.h"
+#include "hostgen.h"
 #include "synth_wasm_expr_type/catalogue.h"
 #include "test_support.h"
 #include "tokens/printer.h"
@@ -28,8 +27,8 @@ using testing_support::parse_ok;
 
 // A one-module description with the given functions (JSON array elements).
 std::string one_module(std::string_view functions) {
-  return std::string(R"({"modules": [{"name": "m", "export": "m", "functions": [)") +
-         std::string(functions) + "]}]}";
+  return testing_support::description_json(
+      {testing_support::module_json("m", "m", {std::string(functions)})});
 }
 
 // "name(arg: type, ...)" for each form, joined by " | ".
@@ -674,8 +673,7 @@ TEST(ExprEmit, LoaderErrorsComeBackUnchanged) {
   const std::string missing = (dir.path() / "missing.json").string();
   for (const std::string& path : {malformed, missing}) {
     SCOPED_TRACE(path);
-    TokenStream input;
-    input.push(Literal::string(path, Span{42}));
+    const TokenStream input = testing_support::path_literal_input(path, Span{42});
     Result<Root> direct = load_env_file(PathLiteral{path, Span{42}}).root;
     ASSERT_FALSE(direct.ok());
     EXPECT_EQ(expand(MacroId::generate_synth_wasm_expr_type, input).output,

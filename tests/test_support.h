@@ -14,16 +14,12 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "description.h"
-#include "error.h"
 #include "generators.h"
-#include "item_sink.h"
-#include "macros.h"
-#include "tokens/lexer.h"
-#include "tokens/printer.h"
-#include "tokens/token.h"
+#include "hostgen.h"
+#include "tokens/literal.h"
 
 namespace hostgen::testing_support {
 
@@ -121,6 +117,55 @@ inline Root parse_ok(std::string_view json) {
   return std::move(r).value();
 }
 
+// --- Description JSON, built from parts. Texts go between the quotes as
+// given, so a test can write escapes (and invalid names) itself.
+
+// The JSON of a list of JSON values, one a line.
+inline std::string json_list(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i != 0) out += ",\n";
+    out += items[i];
+  }
+  return out + "]";
+}
+
+// A function with arguments (name, type); `extra` adds members such as
+// protocol bounds: R"("min_supported_protocol": 22)".
+inline std::string function_json_args(std::string_view name,
+                                      const std::vector<std::pair<std::string, std::string>>& args,
+                                      std::string_view extra = "", std::string_view export_ = "_",
+                                      std::string_view return_type = "Void") {
+  std::string out = R"({"export": ")" + std::string(export_) + R"(", "name": ")" +
+                    std::string(name) + R"(", "args": [)";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i != 0) out += ", ";
+    out += R"({"name": ")" + args[i].first + R"(", "type": ")" + args[i].second + "\"}";
+  }
+  out += R"(], "return": ")" + std::string(return_type) + "\"";
+  if (!extra.empty()) out += ", " + std::string(extra);
+  return out + "}";
+}
+
+// The same with the arguments named a0, a1, ... after their types.
+inline std::string function_json(std::string_view name, const std::vector<std::string>& types,
+                                 std::string_view extra = "", std::string_view export_ = "_",
+                                 std::string_view return_type = "Void") {
+  std::vector<std::pair<std::string, std::string>> args;
+  for (const std::string& type : types) args.emplace_back("a" + std::to_string(args.size()), type);
+  return function_json_args(name, args, extra, export_, return_type);
+}
+
+inline std::string module_json(std::string_view name, std::string_view export_,
+                               const std::vector<std::string>& functions) {
+  return R"({"name": ")" + std::string(name) + R"(", "export": ")" + std::string(export_) +
+         R"(", "functions": )" + json_list(functions) + "}";
+}
+
+inline std::string description_json(const std::vector<std::string>& modules) {
+  return R"({"modules": )" + json_list(modules) + "}";
+}
+
 // A file-driven generator as the macro table calls it.
 using DescriptionGenerator = Result<void> (*)(const GeneratorInput&, ItemSink&);
 
@@ -149,6 +194,24 @@ inline TokenStream generate_ok(DescriptionGenerator generator, std::string_view 
     return {};
   }
   return std::move(r).value();
+}
+
+// The input of a file-driven macro: `path` as one string literal at `span`.
+inline TokenStream path_literal_input(const std::string& path, Span span = Span{5}) {
+  TokenStream input;
+  input.push(Literal::string(path, span));
+  return input;
+}
+
+// Lexes test text as the CLI lexes macro input: each token's span is its
+// byte offset + 1. Fails the test on a lex error.
+inline TokenStream lex_spanned(std::string_view text) {
+  LexResult r = lex(text, LexOptions{.spans_from_offsets = true});
+  if (!r.tokens) {
+    ADD_FAILURE() << "test text does not lex: " << r.error.message << " at " << r.error.offset;
+    return {};
+  }
+  return std::move(*r.tokens);
 }
 
 // Lexes test text, failing the test on a lex error.

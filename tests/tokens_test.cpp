@@ -4,7 +4,7 @@
 #include <span>
 #include <sstream>
 
-#include "error.h"
+#include "hostgen.h"
 #include "test_support.h"
 #include "tokens/ident.h"
 #include "tokens/lexer.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "description.h"
+#include "hostgen.h"
 #include "json/reader.h"
 #include "platform/platform.h"
 #include "test_support.h"

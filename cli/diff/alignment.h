@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "description.h"
+#include "hostgen.h"
 
 namespace hostgen::cli::diff {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "change.h"
-#include "description.h"
+#include "hostgen.h"
 
 namespace hostgen::cli::diff {
 

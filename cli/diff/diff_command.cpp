@@ -8,7 +8,7 @@
 #include "args.h"
 #include "commands.h"
 #include "compare.h"
-#include "error.h"
+#include "hostgen.h"
 #include "output.h"
 #include "report.h"
 #include "reporter.h"

@@ -10,7 +10,7 @@
 
 #include "args.h"
 #include "commands.h"
-#include "error.h"
+#include "hostgen.h"
 #include "output.h"
 #include "page.h"
 #include "reporter.h"

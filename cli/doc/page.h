@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "description.h"
+#include "hostgen.h"
 
 namespace hostgen::cli::doc {
 

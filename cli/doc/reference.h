@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "description.h"
+#include "hostgen.h"
 
 namespace hostgen::cli::doc {
 

@@ -64,7 +64,8 @@ void sort_by_position(Diagnostics& out) {
 
 CheckResult check_description(const std::string& path, Rules rules) {
   SkippedMemberLog skipped;
-  Result<Root> loaded = load_env_file(PathLiteral{path, Span::call_site()}).root;
+  LoadedDescription load = load_env_file(PathLiteral{path, Span::call_site()});
+  Result<Root>& loaded = load.root;
   // Members skipped before a failure are reported too: a misspelt required
   // member is both missing and unknown.
   const Root none;
@@ -73,7 +74,7 @@ CheckResult check_description(const std::string& path, Rules rules) {
   const Input in{path, result.root ? *result.root : none, skipped.members()};
   Diagnostics& out = result.diagnostics;
   if (!result.root) {
-    out.push_back(load_error(path, loaded.error().message));
+    out.push_back(load_error(path, load));
     if (rules == Rules::All) check_unknown_members(in, out);
     sort_by_position(out);
     return result;

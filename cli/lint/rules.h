@@ -35,10 +35,10 @@ bool is_invisible(char32_t c);
 // A position as messages refer to it: "line 3 column 15".
 std::string where(const SourcePosition& at);
 
-// Load failure (load_error.cpp): the loader's message, placed at the
-// " at line L column C" it ends with; code "read" when the file cannot be
-// opened or is no regular file, "parse" for everything after.
-Diagnostic load_error(const std::string& file, const std::string& message);
+// Load failure (load_error.cpp): the loader's message, placed where the
+// reader failed; code "read" when the file cannot be opened or is no
+// regular file, "parse" for everything after.
+Diagnostic load_error(const std::string& file, const LoadedDescription& loaded);
 
 // Export names and module sizes as the enumeration macro checks them
 // (export_names.cpp).

@@ -139,8 +139,9 @@ std::string expected_export_name(std::size_t position) {
 std::vector<ExportNameViolation> check_export_names(const Root& root, std::string_view file_text,
                                                     StopAt stop) {
   std::vector<ExportNameViolation> violations;
-  auto report = [&](std::string message, const Function& function) {
-    violations.push_back({std::move(message), &function});
+  using Rule = ExportNameViolation::Rule;
+  auto report = [&](Rule rule, std::string message, const Function& function) {
+    violations.push_back({rule, std::move(message), &function});
     return stop == StopAt::FirstViolation;
   };
 
@@ -153,7 +154,8 @@ std::vector<ExportNameViolation> check_export_names(const Root& root, std::strin
 
   for (const Module& module : root.modules) {
     if (module.functions.size() > kMaxFunctionsPerModule) {
-      if (report(too_many_message(module, file_text), module.functions[kMaxFunctionsPerModule]))
+      if (report(Rule::ModuleSize, too_many_message(module, file_text),
+                 module.functions[kMaxFunctionsPerModule]))
         return violations;
       continue;
     }
@@ -161,7 +163,8 @@ std::vector<ExportNameViolation> check_export_names(const Root& root, std::strin
       const Function& function = module.functions[i];
       ExpectedName expected(i);
       if (function.export_ != expected.view()) {
-        if (report(unexpected_message(file_text, dotted(module.name, function.name), function,
+        if (report(Rule::PositionalName,
+                   unexpected_message(file_text, dotted(module.name, function.name), function,
                                       expected.view()),
                    function))
           return violations;
@@ -171,7 +174,8 @@ std::vector<ExportNameViolation> check_export_names(const Root& root, std::strin
           used.try_emplace(ExportKey{module.export_, function.export_}, Owner{&module, &function});
       if (!inserted) {
         const Owner& earlier = it->second;
-        if (report(duplicate_message(file_text, dotted(module.export_, function.export_),
+        if (report(Rule::UniqueName,
+                   duplicate_message(file_text, dotted(module.export_, function.export_),
                                      dotted(module.name, function.name),
                                      dotted(earlier.module->name, earlier.function->name)),
                    function))

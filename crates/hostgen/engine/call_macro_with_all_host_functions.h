@@ -36,6 +36,8 @@ std::string expected_export_name(std::size_t position);
 // the misnamed or duplicate one, or for an over-full module the first
 // function past the limit. It points into the Root that was checked.
 struct ExportNameViolation {
+  enum class Rule { ModuleSize, PositionalName, UniqueName };
+  Rule rule;
   std::string message;
   const Function* function;
 };

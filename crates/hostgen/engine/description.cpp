@@ -1,7 +1,6 @@
 // Mapping of the description's JSON to its records, and the loader.
 #include "description.h"
 
-
 #include <array>
 #include <iterator>
 #include <limits>
@@ -225,7 +224,6 @@ constexpr Shape<Root, 1> kRootShape{
         {"modules", false, [](Reader& r, Root& root) { read_list(r, root.modules, read_module); }},
     }}};
 
-
 }  // namespace
 
 Result<Root, json::Error> parse_description(std::string_view json) {
@@ -248,7 +246,7 @@ Result<Root, json::Error> parse_description(std::string_view json) {
 }
 
 LoadedDescription load_env_file(const PathLiteral& literal) {
-  LoadedDescription loaded{GeneratorError{}, {}};
+  LoadedDescription loaded{GeneratorError{}, {}, std::nullopt};
   std::string resolved = abs_from_rel_to_manifest(literal.value);
   auto fail = [&](std::string_view what, const std::string& detail) {
     loaded.root = GeneratorError{
@@ -270,7 +268,10 @@ LoadedDescription load_env_file(const PathLiteral& literal) {
       break;  // its first bytes are invalid, and so is the whole file
   }
   Result<Root, json::Error> parsed = parse_description(file.content);
-  if (!parsed) return fail("parsing", parsed.error().message());
+  if (!parsed) {
+    loaded.json_error = parsed.error();
+    return fail("parsing", parsed.error().message());
+  }
   loaded.root = std::move(parsed).value();
   return loaded;
 }

@@ -62,6 +62,9 @@ struct Root {
 struct LoadedDescription {
   Result<Root> root;
   std::vector<std::string> files_read;
+  // When the document did not map: the reader's failure with its code, line
+  // and column, for hosts that place the message themselves.
+  std::optional<json::Error> json_error;
 };
 
 // Reads the description named by the literal (relative paths against

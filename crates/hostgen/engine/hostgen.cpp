@@ -43,9 +43,12 @@ PrintedExpansion expand_printed(MacroId id, const TokenStream& input, const Prin
 std::vector<DescriptionProblem> check_description(const Root& root, std::string_view path) {
   namespace enumeration = call_macro_with_all_host_functions;
   std::vector<DescriptionProblem> problems;
+  using Rule = enumeration::ExportNameViolation::Rule;
   for (enumeration::ExportNameViolation& v :
        enumeration::check_export_names(root, path, enumeration::StopAt::Never)) {
-    problems.push_back({"export-name", std::move(v.message), v.function});
+    const bool size = v.rule == Rule::ModuleSize;
+    problems.push_back({size ? "module-size" : "export-name", std::move(v.message), v.function,
+                        size ? v.function->at : v.function->export_at});
   }
   return problems;
 }

@@ -5,7 +5,8 @@
 //   expand     expand (whole, with the files read), expand_into (item by
 //              item into an ItemSink), expand_printed (printed as it is made)
 //   errors     GeneratorError, find_compile_errors, Panic, Result
-//   load       load_env_file, parse_description and the records
+//   load       load_env_file, parse_description and the records,
+//              abs_from_rel_to_manifest
 //   check      check_description: every problem a macro would refuse
 //   print      print_pretty, print_compact, PiecewisePrinter
 //   lex        lex (macro input given as text)
@@ -26,6 +27,7 @@
 #include "error.h"
 #include "item_sink.h"
 #include "macros.h"
+#include "path.h"
 #include "tokens/lexer.h"
 #include "tokens/printer.h"
 #include "tokens/token.h"
@@ -48,11 +50,13 @@ struct PrintedExpansion {
 PrintedExpansion expand_printed(MacroId id, const TokenStream& input, const PrintSink& write);
 
 // One problem of a description that a macro would refuse, at the function
-// it concerns (a pointer into the checked Root).
+// it concerns (a pointer into the checked Root) and the place to show it.
 struct DescriptionProblem {
-  std::string_view kind;  // "export-name"
+  std::string_view kind;  // "module-size" or "export-name"
   std::string message;
   const Function* function;
+  SourcePosition at;  // an over-full module: its first function past the limit;
+                      // a misnamed or reused export: the export's value
 };
 
 // Every problem of a loaded description, in file order, where the macros

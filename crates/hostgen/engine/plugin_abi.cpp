@@ -8,8 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "error.h"
-#include "macros.h"
+#include "hostgen.h"
 #include "tokens/ident.h"
 #include "tokens/lexer.h"
 #include "tokens/printer.h"
