@@ -392,6 +392,25 @@ TEST(ExportNameCheck, OverfullModuleIsReportedAtItsFirstFunctionPastTheLimit) {
   EXPECT_EQ(all[1].function, &root.modules[1].functions[0]);
 }
 
+// The host's check names the rule each problem breaks and where to show it.
+TEST(ExportNameCheck, CheckDescriptionGivesKindAndPlace) {
+  Root root = parse_ok(R"({"modules": [)" + big_module("huge", 4033) +
+                       R"(, {"name": "next", "export": "n", "functions": [
+                          {"export": "0", "name": "g", "args": [], "return": "Void"}]}]})");
+  std::vector<DescriptionProblem> problems = check_description(root, "d.json");
+  ASSERT_EQ(problems.size(), 2u);
+  const Function& past_limit = root.modules[0].functions[4032];
+  const Function& misnamed = root.modules[1].functions[0];
+  EXPECT_EQ(problems[0].kind, "module-size");
+  EXPECT_EQ(problems[0].function, &past_limit);
+  EXPECT_EQ(problems[0].at.offset, past_limit.at.offset);
+  EXPECT_EQ(problems[1].kind, "export-name");
+  EXPECT_EQ(problems[1].message,
+            "unexpected host function export-name in 'd.json': next.g uses '0' but expected '_'");
+  EXPECT_EQ(problems[1].at.offset, misnamed.export_at.offset);
+  EXPECT_NE(misnamed.export_at.offset, misnamed.at.offset);
+}
+
 // ---------------------------------------------------------------------------
 // The bundled example
 
