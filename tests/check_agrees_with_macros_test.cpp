@@ -131,6 +131,36 @@ TEST(CheckAgreesWithMacros, OnFixturesAndFuzzSeeds) {
   EXPECT_GE(not_loading, 10u);
 }
 
+// Documents the hostile-input tests build: nesting past the reader's limit,
+// invalid UTF-8, trailing content, a module past the enumeration's limit,
+// a function of many object arguments.
+TEST(CheckAgreesWithMacros, OnHostileDocuments) {
+  TempDir dir;
+  std::string function = "{\"export\": \"_\", \"name\": \"f\", \"args\": [";
+  for (int i = 0; i < 300; ++i) {
+    function += std::string(i ? ", " : "") + "{\"name\": \"a" + std::to_string(i) +
+                "\", \"type\": \"VecObject\"}";
+  }
+  function += "], \"return\": \"Void\"}";
+  std::string full = "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [";
+  for (int i = 0; i < 4033; ++i) {
+    full += std::string(i ? ", " : "") +
+            "{\"export\": \"_\", \"name\": \"f\", \"args\": [], \"return\": \"Void\"}";
+  }
+  full += "]}]}";
+  const std::vector<std::string> documents = {
+      "{\"modules\": [], \"x\": " + std::string(1000, '[') + std::string(1000, ']') + "}",
+      "{\"modules\": [{\"name\": \"a\xff\", \"export\": \"m\", \"functions\": []}]}",
+      "{\"modules\": []} x",
+      full,
+      "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [" + function + "]}]}",
+  };
+  std::size_t n = 0;
+  for (const std::string& d : documents) {
+    expect_agreement(dir.write("doc" + std::to_string(n++) + ".json", d));
+  }
+}
+
 // One function in one module; every text below goes, in turn, into every
 // slot of every shape. The shapes are the forms the macros treat apart:
 // an in-range function with an object argument, one out of protocol range,
