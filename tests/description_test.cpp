@@ -170,38 +170,44 @@ TEST(Description, RecordsKnowWhereTheirValuesStart) {
   EXPECT_EQ(f.max_at.line, 0u) << "absent maximum";
 }
 
-// The mapping still skips unknown members, and a live log learns of each,
-// with its record, its key's position and the keys the record knows; the
-// innermost of two nested logs records, and none records without a log.
-TEST(Description, SkippedMemberLogSeesUnknownMembers) {
+// The mapping still skips unknown members, and a caller that asks learns of
+// each, with its record, its key's position and the keys the record knows;
+// a mapping not asked keeps nothing, and one list never sees another's.
+TEST(Description, SkippedMembersAreListedWhenAskedFor) {
   const std::string text =
       "{\"modules\": [], \"comment\": {\"x\": 1},\n"
       " \"versoin\": 2}";
-  SkippedMemberLog outer;
-  {
-    SkippedMemberLog inner;
-    auto parsed = parse_description(text);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().message();
-    ASSERT_EQ(inner.members().size(), 2u);
-    const SkippedMember& comment = inner.members()[0];
-    EXPECT_EQ(comment.record, "Root");
-    EXPECT_EQ(comment.key, "comment");
-    EXPECT_EQ(comment.at.line, 1u);
-    EXPECT_EQ(comment.at.column, 17u);
-    EXPECT_EQ(comment.at.offset, 16u);
-    EXPECT_EQ(comment.known_keys, std::vector<std::string_view>{"modules"});
-    EXPECT_EQ(inner.members()[1].key, "versoin");
-    EXPECT_EQ(inner.members()[1].at.line, 2u);
-    EXPECT_EQ(inner.members()[1].at.column, 2u);
-  }
-  EXPECT_TRUE(outer.members().empty());
-  auto again = parse_description(
-      "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [], \"fns\": 1}]}");
-  ASSERT_TRUE(again.ok()) << again.error().message();
-  ASSERT_EQ(outer.members().size(), 1u);
-  EXPECT_EQ(outer.members()[0].record, "Module");
-  EXPECT_EQ(outer.members()[0].known_keys,
-            (std::vector<std::string_view>{"name", "export", "functions"}));
+  std::vector<SkippedMember> first;
+  auto parsed = parse_description(text, &first);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  ASSERT_EQ(first.size(), 2u);
+  const SkippedMember& comment = first[0];
+  EXPECT_EQ(comment.record, "Root");
+  EXPECT_EQ(comment.key, "comment");
+  EXPECT_EQ(comment.at.line, 1u);
+  EXPECT_EQ(comment.at.column, 17u);
+  EXPECT_EQ(comment.at.offset, 16u);
+  EXPECT_EQ(comment.known_keys, std::vector<std::string_view>{"modules"});
+  EXPECT_EQ(first[1].key, "versoin");
+  EXPECT_EQ(first[1].at.line, 2u);
+  EXPECT_EQ(first[1].at.column, 2u);
+
+  ASSERT_TRUE(parse_description(text).ok());  // not asked
+  const std::string module_text =
+      "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [], \"fns\": 1}]}";
+  std::vector<SkippedMember> second;
+  ASSERT_TRUE(parse_description(module_text, &second).ok());
+  EXPECT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].record, "Module");
+  EXPECT_EQ(second[0].known_keys, (std::vector<std::string_view>{"name", "export", "functions"}));
+  // Through the loader too, and those before a failure as well.
+  TempDir dir;
+  std::vector<SkippedMember> loaded;
+  EXPECT_FALSE(
+      load_env_file(literal_for(dir.write("env.json", "{\"modulez\": []}")), &loaded).root);
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].key, "modulez");
 }
 
 TEST(Description, EmptyModuleListIsValid) {

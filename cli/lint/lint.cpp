@@ -63,15 +63,15 @@ void sort_by_position(Diagnostics& out) {
 }  // namespace
 
 CheckResult check_description(const std::string& path, Rules rules) {
-  SkippedMemberLog skipped;
-  LoadedDescription load = load_env_file(PathLiteral{path, Span::call_site()});
+  std::vector<SkippedMember> skipped;
+  LoadedDescription load = load_env_file(PathLiteral{path, Span::call_site()}, &skipped);
   Result<Root>& loaded = load.root;
   // Members skipped before a failure are reported too: a misspelt required
   // member is both missing and unknown.
   const Root none;
   CheckResult result;
   if (loaded) result.root = std::move(loaded).value();
-  const Input in{path, result.root ? *result.root : none, skipped.members()};
+  const Input in{path, result.root ? *result.root : none, skipped};
   Diagnostics& out = result.diagnostics;
   if (!result.root) {
     out.push_back(load_error(path, load));

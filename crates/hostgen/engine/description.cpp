@@ -54,19 +54,20 @@ SourcePosition position_of(Reader& r, std::size_t offset) {
   return SourcePosition{clamp_u32(p.line), clamp_u32(p.column), offset};
 }
 
-thread_local SkippedMemberLog* innermost_skipped_member_log = nullptr;
+// Where the document being mapped on this thread notes its skipped
+// members: parse_description's `skipped`, for the duration of the call.
+thread_local std::vector<SkippedMember>* skipped_members = nullptr;
 
-// Tells the innermost skipped-member log, if any, of the member whose key
-// the reader has just read.
+// Notes the member whose key the reader has just read, if asked to.
 template <class R, std::size_t N>
 void note_skipped(Reader& r, const Shape<R, N>& shape, std::string_view key) {
-  if (innermost_skipped_member_log == nullptr) return;
+  if (skipped_members == nullptr) return;
   SkippedMember m;
   m.record = shape.expectation.substr(std::string_view("struct ").size());
   m.key = std::string(key);
   m.at = position_of(r, r.key_offset());
   for (const Field<R>& f : shape.fields) m.known_keys.push_back(f.key);
-  innermost_skipped_member_log->record(std::move(m));
+  skipped_members->push_back(std::move(m));
 }
 
 // Reads one field's value, noting where it starts.
@@ -226,14 +227,23 @@ constexpr Shape<Root, 1> kRootShape{
 
 }  // namespace
 
-Result<Root, json::Error> parse_description(std::string_view json) {
-  // Installs this document's scratch lists, and restores the outer ones on
-  // every way out (an allocation failure included).
+Result<Root, json::Error> parse_description(std::string_view json,
+                                            std::vector<SkippedMember>* skipped) {
+  // Installs this document's scratch lists and skipped-member list, and
+  // restores the outer ones on every way out (an allocation failure
+  // included).
   struct ScratchScope {
+    explicit ScratchScope(std::vector<SkippedMember>* skipped)
+        : outer(std::exchange(list_scratch, &lists)),
+          outer_skipped(std::exchange(skipped_members, skipped)) {}
+    ~ScratchScope() {
+      list_scratch = outer;
+      skipped_members = outer_skipped;
+    }
     ListScratch lists;
-    ListScratch* outer = std::exchange(list_scratch, &lists);
-    ~ScratchScope() { list_scratch = outer; }
-  } scratch_scope;
+    ListScratch* outer;
+    std::vector<SkippedMember>* outer_skipped;
+  } scratch_scope(skipped);
   try {
     Reader r(json);
     Root root;
@@ -245,7 +255,7 @@ Result<Root, json::Error> parse_description(std::string_view json) {
   }
 }
 
-LoadedDescription load_env_file(const PathLiteral& literal) {
+LoadedDescription load_env_file(const PathLiteral& literal, std::vector<SkippedMember>* skipped) {
   LoadedDescription loaded{GeneratorError{}, {}, std::nullopt};
   std::string resolved = abs_from_rel_to_manifest(literal.value);
   auto fail = [&](std::string_view what, const std::string& detail) {
@@ -267,25 +277,13 @@ LoadedDescription load_env_file(const PathLiteral& literal) {
     case WholeFile::Status::StoppedEarly:
       break;  // its first bytes are invalid, and so is the whole file
   }
-  Result<Root, json::Error> parsed = parse_description(file.content);
+  Result<Root, json::Error> parsed = parse_description(file.content, skipped);
   if (!parsed) {
     loaded.json_error = parsed.error();
     return fail("parsing", parsed.error().message());
   }
   loaded.root = std::move(parsed).value();
   return loaded;
-}
-
-SkippedMemberLog::SkippedMemberLog() : outer_(innermost_skipped_member_log) {
-  innermost_skipped_member_log = this;
-}
-
-SkippedMemberLog::~SkippedMemberLog() {
-  innermost_skipped_member_log = outer_;
-}
-
-void SkippedMemberLog::record(SkippedMember member) {
-  members_.push_back(std::move(member));
 }
 
 }  // namespace hostgen

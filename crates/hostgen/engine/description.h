@@ -55,6 +55,15 @@ struct Root {
   std::vector<Module> modules;
 };
 
+// A member that the record mapping skipped because its key is none of its
+// record's keys.
+struct SkippedMember {
+  std::string_view record;  // "Root", "Module", "Function" or "Arg"
+  std::string key;
+  SourcePosition at;                         // of the key's opening quote
+  std::vector<std::string_view> known_keys;  // the record's keys, in declaration order
+};
+
 // One load of a description: the records, or the error that each generator
 // of the invocation reports in their place; and the resolved path of the
 // file if it was read whole as a regular file (the plug-in makes the
@@ -76,38 +85,16 @@ struct LoadedDescription {
 //   "error parsing file 'P': <reader error>" for everything after opening
 // where P is the literal's value as written. Panics when a relative path
 // meets an unset or non-Unicode CARGO_MANIFEST_DIR.
-LoadedDescription load_env_file(const PathLiteral& literal);
-
-// A member that the record mapping skipped because its key is none of its
-// record's keys.
-struct SkippedMember {
-  std::string_view record;  // "Root", "Module", "Function" or "Arg"
-  std::string key;
-  SourcePosition at;                         // of the key's opening quote
-  std::vector<std::string_view> known_keys;  // the record's keys, in declaration order
-};
-
-// While alive, records on this thread every member that the record mapping
-// skipped, in document order (a linter reports them; the macros never ask).
-// Nests: only the innermost log records.
-class SkippedMemberLog {
- public:
-  SkippedMemberLog();
-  ~SkippedMemberLog();
-  SkippedMemberLog(const SkippedMemberLog&) = delete;
-  SkippedMemberLog& operator=(const SkippedMemberLog&) = delete;
-  const std::vector<SkippedMember>& members() const { return members_; }
-  // Called by the mapping.
-  void record(SkippedMember member);
-
- private:
-  std::vector<SkippedMember> members_;
-  SkippedMemberLog* outer_;
-};
+// `skipped` as for parse_description.
+LoadedDescription load_env_file(const PathLiteral& literal,
+                                std::vector<SkippedMember>* skipped = nullptr);
 
 // Maps a whole JSON document held in memory to a Root; the error is the
-// reader's (its message ends " at line L column C").
-// load_env_file is this plus opening and reading the file.
-Result<Root, json::Error> parse_description(std::string_view json);
+// reader's (its message ends " at line L column C"). When `skipped` is
+// given, every member the mapping skipped is appended to it in document
+// order, those before a failure too (a linter reports them; the macros never
+// ask). load_env_file is this plus opening and reading the file.
+Result<Root, json::Error> parse_description(std::string_view json,
+                                            std::vector<SkippedMember>* skipped = nullptr);
 
 }  // namespace hostgen

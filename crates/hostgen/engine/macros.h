@@ -1,4 +1,8 @@
-// The five macro entry operations: input token stream to output token stream.
+// The five macros and the front end that runs them: the input is parsed
+// (macro_input.h), a file-driven macro's description is loaded once, and the
+// macro's generators (generators.h) run in table order, their items going to
+// an ItemSink. Hosts include hostgen.h, which has this and the rest of the
+// engine's host API.
 #pragma once
 
 #include <cstdint>
