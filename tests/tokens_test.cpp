@@ -370,6 +370,25 @@ TEST(Template, SeparatorJoinsAPunctuationCharacterBeforeIt) {
   EXPECT_EQ(items[0].size(), 4u);
 }
 
+TEST(Template, CallableFillsAreMadeWhereTheTextUsesThem) {
+  // Named in the call in another order than the text uses them: the values
+  // are still made in text order, a writer writes into the group it sits in,
+  // and a writer list item likewise.
+  std::vector<std::string> made;
+  auto ident = [&](const char* text) {
+    made.emplace_back(text);
+    return Ident::make(text);
+  };
+  const std::vector<std::string> items = {"p", "q"};
+  TokenStream out = quote<R"(#first { #second } [#(#item);*])">(
+      "item"_h =
+          each(items, [&](TokenStream& o, const std::string& s) { o.push(ident(s.c_str())); }),
+      "second"_h = [&](TokenStream& o) { o.push(ident("b")); },
+      "first"_h = [&] { return ident("a"); });
+  EXPECT_TRUE(tokens_match(out, "a { b } [p; q]"));
+  EXPECT_EQ(made, (std::vector<std::string>{"a", "b", "p", "q"}));
+}
+
 TEST(Template, RepetitionOverListsOfDifferentLengthsPanics) {
   const std::vector<std::string> two = {"a", "b"};
   const std::vector<std::string> one = {"c"};
