@@ -4,13 +4,14 @@
 #include "description.h"
 #include "generators.h"
 #include "host_test.h"
+#include "tokens/literal_cache.h"
 #include "tokens/template.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 
 namespace {
 
-void emit_module_builder(TokenStream& out, const std::string& module_export,
+void emit_module_builder(TokenStream& out, LiteralCache& literals, const std::string& module_export,
                          const Function& function) {
   const auto arity = static_cast<std::uint32_t>(function.args.size());
   emit<R"(
@@ -25,18 +26,18 @@ void emit_module_builder(TokenStream& out, const std::string& module_export,
         fe.finish_and_export("test").finish()
     }
   )">(out, "builder"_h = builder_ident(function),
-      "module_export"_h = Literal::string(module_export),
-      "function_export"_h = Literal::string(function.export_),
-      "arity"_h = Literal::u32_suffixed(arity));
+      "module_export"_h = literals.string(module_export),
+      "function_export"_h = literals.string(function.export_), "arity"_h = literals.u32(arity));
 }
 
 }  // namespace
 
 Result<void> generate_wasm_module_calling_host_functions(const GeneratorInput& input,
                                                          ItemSink& out) {
+  LiteralCache literals;  // export names and arities recur across modules
   for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
-      emit_module_builder(out.stream(), module.export_, function);
+      emit_module_builder(out.stream(), literals, module.export_, function);
       out.end_items();
     }
   }
