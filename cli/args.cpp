@@ -1,10 +1,10 @@
 #include "args.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
+#include <optional>
+#include <string>
 #include <utility>
+
+#include "platform/platform.h"
 
 namespace hostgen::cli {
 namespace {
@@ -120,15 +120,14 @@ Arguments parse_arguments(const std::vector<std::string>& args,
 
 void set_manifest_dir(const Arguments& args) {
   if (args.manifest_dir) {
-    ::setenv("CARGO_MANIFEST_DIR", args.manifest_dir->c_str(), 1);
+    platform::set_environment_variable("CARGO_MANIFEST_DIR", *args.manifest_dir);
     return;
   }
-  if (std::getenv("CARGO_MANIFEST_DIR") != nullptr) return;
+  if (platform::environment_variable("CARGO_MANIFEST_DIR")) return;
   // Without a current directory the variable stays unset, and a relative
   // path panics as it does in the compiler.
-  if (char* cwd = ::getcwd(nullptr, 0)) {
-    ::setenv("CARGO_MANIFEST_DIR", cwd, 1);
-    std::free(cwd);
+  if (std::optional<std::string> cwd = platform::current_directory()) {
+    platform::set_environment_variable("CARGO_MANIFEST_DIR", *cwd);
   }
 }
 

@@ -1,9 +1,6 @@
 // `hostgen check`: loads host-interface descriptions the way the macros do,
 // runs the linter's rules (lint/), reports every problem, and prints a
 // one-line summary per valid description.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <exception>
 #include <new>
@@ -18,6 +15,8 @@
 #include "hostgen.h"
 #include "lint/lint.h"
 #include "output.h"
+#include "path.h"
+#include "platform/platform.h"
 #include "reporter.h"
 
 namespace hostgen::cli {
@@ -72,12 +71,7 @@ std::string summary(const std::string& path, const Root& root) {
 class SourceFile {
  public:
   explicit SourceFile(const std::string& path)
-      : fd_(::open(abs_from_rel_to_manifest(path).c_str(), O_RDONLY | O_CLOEXEC)) {}
-  SourceFile(const SourceFile&) = delete;
-  SourceFile& operator=(const SourceFile&) = delete;
-  ~SourceFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
+      : file_(platform::open_for_reading(abs_from_rel_to_manifest(path)).file) {}
 
   // The bytes from `offset - kAround` to `offset + kAround` (clipped to the
   // file); `start` is set to where they begin.
@@ -113,16 +107,17 @@ class SourceFile {
 
   std::size_t read_at(std::size_t offset, char* to, std::size_t size) const {
     std::size_t done = 0;
-    while (fd_ >= 0 && done < size) {
-      ssize_t n = ::pread(fd_, to + done, size - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
+    platform::ErrorCode error = 0;
+    while (file_ && done < size) {
+      std::optional<std::size_t> n = file_->read_at(offset + done, to + done, size - done, error);
+      if (!n || *n == 0) break;
+      done += *n;
     }
     return done;
   }
 
-  int fd_;
+  // Absent when the file cannot be opened again: no excerpts then.
+  std::optional<platform::ReadableFile> file_;
 };
 
 void report_all(const std::string& path, std::vector<Diagnostic>& found, Reporter& reporter) {

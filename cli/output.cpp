@@ -1,4 +1,10 @@
+// The command's standard streams. The descriptor-level functions here are
+// the POSIX ones; output_windows.cpp has the Windows ones.
 #include "output.h"
+
+#include <cstring>
+
+#if !defined(_WIN32)
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,10 +30,6 @@ int wait_for(int fd, short events) {
 }
 
 }  // namespace
-
-std::string os_error_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
 
 void occupy_closed_standard_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -87,6 +89,16 @@ int read_all(int fd, std::string& out) {
     }
     return err;
   }
+}
+
+}  // namespace hostgen::cli
+
+#endif
+
+namespace hostgen::cli {
+
+std::string os_error_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
 }
 
 void Output::write(std::string_view bytes) {

@@ -2,8 +2,10 @@
 #include "call_macro_with_all_host_functions.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <stdlib.h>
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <set>
@@ -319,7 +321,7 @@ TEST(EnumerationValidation, MessageQuotesThePathAsWritten) {
   TempDir dir;
   dir.write("env.json", R"({"modules": [{"name": "m", "export": "m", "functions": [
       {"export": "x", "name": "f", "args": [], "return": "Void"}]}]})");
-  testing_support::ManifestDirScope manifest(dir.path().c_str());
+  testing_support::ManifestDirScope manifest(dir.path().string());
   const TokenStream input = testing_support::path_literal_input("env.json", Span{3});
   const GeneratorError expected{
       "unexpected host function export-name in 'env.json': m.f uses 'x' but expected '_'", Span{3}};
@@ -434,8 +436,11 @@ TEST(ExampleDescription, PassesValidationAndEmitsEveryModule) {
 // ---------------------------------------------------------------------------
 // `hostgen check` reports every violation with its place in the file
 
+#if !defined(_WIN32)
 using testing_support::run_shell;
+#endif
 
+#if !defined(_WIN32)
 TEST(CheckCommand, ReportsEveryExportNameViolationWithLineAndColumn) {
   const std::string dir = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/enumeration";
   testing_support::ShellResult r = run_shell(std::string(HOSTGEN_CLI_PATH) +
@@ -464,12 +469,15 @@ TEST(CheckCommand, ReportsEveryExportNameViolationWithLineAndColumn) {
             "\"return\": \"i64\"}\n"
             "   |                    ^\n");
 }
+#endif
 
+#if !defined(_WIN32)
 TEST(CheckCommand, ExampleDescriptionIsClean) {
   testing_support::ShellResult r = run_shell(std::string(HOSTGEN_CLI_PATH) + " check " +
                                              HOSTGEN_SOURCE_DIR + "/examples/env.json");
   EXPECT_EQ(r.status, 0) << r.output;
 }
+#endif
 
 }  // namespace
 }  // namespace hostgen

@@ -1,5 +1,6 @@
 // `hostgen check`, run as a process: summaries, failures, usage, and the
 // time it takes on a large description.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -335,3 +336,13 @@ TEST(CheckCli, LargeDescriptionChecks) {
 
 }  // namespace
 }  // namespace hostgen
+
+#else
+
+#include "test_support.h"
+
+TEST(CheckCli, NeedsPosix) {
+  HOSTGEN_SKIP_WITHOUT_POSIX("fork and POSIX descriptors");
+}
+
+#endif

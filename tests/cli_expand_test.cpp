@@ -48,12 +48,14 @@ TEST(CliExpand, InputThatDoesNotLexIsAUsageError) {
     std::string message;
   };
   const Case cases[] = {
-      {"\"abc", "error: unterminated double quote string\n --> <input>:1:1\n"},
-      {"a\n  /* open", "error: unterminated block comment\n --> <input>:2:3\n"},
-      {"( ]", "error: mismatched closing delimiter: `]`\n --> <input>:1:3\n"},
-      {"{", "error: this file contains an unclosed delimiter\n --> <input>:1:1\n"},
-      {"\"a\" \xff", "error: invalid UTF-8 in input\n --> <input>:1:5\n"},
-      {"x \x07", "error: unknown start of token: \\u{7}\n --> <input>:1:3\n"},
+    {"\"abc", "error: unterminated double quote string\n --> <input>:1:1\n"},
+    {"a\n  /* open", "error: unterminated block comment\n --> <input>:2:3\n"},
+    {"( ]", "error: mismatched closing delimiter: `]`\n --> <input>:1:3\n"},
+    {"{", "error: this file contains an unclosed delimiter\n --> <input>:1:1\n"},
+#if !defined(_WIN32)  // Windows passes arguments as UTF-16: no invalid bytes
+    {"\"a\" \xff", "error: invalid UTF-8 in input\n --> <input>:1:5\n"},
+#endif
+    {"x \x07", "error: unknown start of token: \\u{7}\n --> <input>:1:3\n"},
   };
   for (const auto& c : cases) {
     CommandResult r = expand({"generate_call_macro_with_all_host_functions", c.input});
@@ -116,7 +118,8 @@ TEST(CliExpand, MissingDescriptionIsNamedAsWritten) {
                             dir.path().string(), "  \"nope.json\""});
   EXPECT_EQ(r.exit_code, 1);
   const std::string one =
-      "error: error reading file 'nope.json': No such file or directory (os error 2)\n"
+      "error: error reading file 'nope.json': " + testing_support::no_such_file_text() +
+      "\n"
       " --> <input>:1:3\n"
       "  |\n"
       "1 |   \"nope.json\"\n"
@@ -202,6 +205,7 @@ TEST(CliExpand, HelpAndVersion) {
   EXPECT_NE(expand_help.out.find("--manifest-dir DIR"), std::string::npos);
 }
 
+#if !defined(_WIN32)
 // Outside cargo (no variable, no --manifest-dir) a relative description
 // path is resolved against the current directory.
 TEST(CliExpand, RelativePathOutsideCargoIsFromTheCurrentDirectory) {
@@ -211,6 +215,7 @@ TEST(CliExpand, RelativePathOutsideCargoIsFromTheCurrentDirectory) {
   EXPECT_EQ(r.status, 0) << r.output.substr(0, 2000);
   EXPECT_NE(r.output.find("pub enum ExprBool {"), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace hostgen

@@ -1,6 +1,7 @@
 // The command's input and output when they fail: every byte of output
 // written or an error and exit status 2; unreadable stdin an error, not
 // empty input; memory running out exit 101 with a message.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -245,3 +246,13 @@ TEST(CliInput, LongInputIsLexedInBoundedMemory) {
 
 }  // namespace
 }  // namespace hostgen
+
+#else
+
+#include "test_support.h"
+
+TEST(CliIo, NeedsPosix) {
+  HOSTGEN_SKIP_WITHOUT_POSIX("POSIX pipes, signals and /dev/full");
+}
+
+#endif

@@ -318,6 +318,7 @@ TEST(Description, MappingMessages) {
 }
 
 TEST(Description, ResolvesRelativePathsAgainstManifestDir) {
+  HOSTGEN_SKIP_WITHOUT_POSIX("POSIX path joining (Windows joining: PathRules.Joining)");
   struct Case {
     std::optional<std::string> dir;
     std::string path;
@@ -347,10 +348,12 @@ TEST(Description, RelativePathWithoutUsableManifestDirPanics) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, prefix + "environment variable not found"},
-      {"/tmp/\xFF"
-       "d\xC3\xA9'",
-       prefix + "environment variable was not valid unicode: \"/tmp/\\xFFd\xC3\xA9\\'\""},
+    {std::nullopt, prefix + "environment variable not found"},
+#if !defined(_WIN32)  // Windows keeps the environment in UTF-16: no invalid bytes
+    {"/tmp/\xFF"
+     "d\xC3\xA9'",
+     prefix + "environment variable was not valid unicode: \"/tmp/\\xFFd\xC3\xA9\\'\""},
+#endif
   };
   for (const Case& c : cases) {
     ManifestDir env(c.dir);
@@ -366,7 +369,16 @@ TEST(Description, RelativePathWithoutUsableManifestDirPanics) {
 TEST(Description, FileErrorsNameThePathAsWritten) {
   ManifestDir env(kData);
   EXPECT_EQ(load_message("x.json"),
-            "error reading file 'x.json': No such file or directory (os error 2)");
+            "error reading file 'x.json': " + testing_support::no_such_file_text());
+#if defined(_WIN32)
+  // Windows' own errors: a file as a directory is a missing path, and a
+  // directory cannot be opened as a file.
+  EXPECT_EQ(load_message("valid.json/x"),
+            "error reading file 'valid.json/x': " + platform::io_error_text(3));
+  EXPECT_EQ(load_message("."), "error reading file '.': " + platform::io_error_text(5));
+  EXPECT_EQ(load_message(kData),
+            "error reading file '" + kData + "': " + platform::io_error_text(5));
+#else
   EXPECT_EQ(load_message("valid.json/x"),
             "error reading file 'valid.json/x': Not a directory (os error 20)");
   EXPECT_EQ(load_message(std::string("a\0b.json", 8)),
@@ -376,6 +388,7 @@ TEST(Description, FileErrorsNameThePathAsWritten) {
   EXPECT_EQ(load_message("."), "error parsing file '.': Is a directory (os error 21)");
   EXPECT_EQ(load_message(kData),
             "error parsing file '" + kData + "': Is a directory (os error 21)");
+#endif
   EXPECT_EQ(load_message("null.json"),
             "error parsing file 'null.json': invalid type: null, expected struct Root at line 1 "
             "column 4");

@@ -1,10 +1,12 @@
 // Hostile inputs: every one must end as a compile error or a panic with its
 // message, quickly, never as a crash, a hang or an exhausted stack. The big
 // inputs are generated here at run time.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -98,10 +100,13 @@ std::string one_function_json(const NameSlots& n) {
 
 using testing_support::ManifestDirScope;
 
+#if !defined(_WIN32)
 using testing_support::run_shell;
+#endif
 
 // --- Files that are not descriptions ----------------------------------------
 
+#if !defined(_WIN32)
 // A FIFO is refused without waiting for a writer (opening one for reading
 // would block until a writer appears). The load runs on another thread so
 // that a regression fails the test instead of hanging it: on time-out a
@@ -127,7 +132,9 @@ TEST(HostileFiles, FifoIsRefusedWithoutWaiting) {
   EXPECT_EQ(load_message(fifo), "error reading file '" + fifo + "': not a regular file");
   ::close(w);
 }
+#endif
 
+#if !defined(_WIN32)
 // Devices and the other kinds of non-regular file; /dev/zero would never
 // end if it were read.
 TEST(HostileFiles, OpenAndReadFailuresAreCompileErrors) {
@@ -164,7 +171,9 @@ TEST(HostileFiles, OpenAndReadFailuresAreCompileErrors) {
     }
   }
 }
+#endif
 
+#if !defined(_WIN32)
 TEST(HostileFiles, UnreadableFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads a file whatever its mode";
   TempDir dir;
@@ -173,7 +182,9 @@ TEST(HostileFiles, UnreadableFile) {
   EXPECT_EQ(load_message(file),
             "error reading file '" + file + "': Permission denied (os error 13)");
 }
+#endif
 
+#if !defined(_WIN32)
 // The CLI's exit codes: 1 for compile errors, 101 for a panic.
 TEST(HostileFiles, CliExitCodes) {
   TempDir dir;
@@ -204,6 +215,7 @@ TEST(HostileFiles, CliExitCodes) {
   EXPECT_EQ(panicked.status, 101) << panicked.output;
   EXPECT_NE(panicked.output.find("error: proc macro panicked"), std::string::npos);
 }
+#endif
 
 // --- The manifest directory -------------------------------------------------
 
@@ -216,11 +228,13 @@ TEST(HostileEnvironment, ManifestDirUnsetOrNotUnicode) {
     std::string panic;
   };
   const Case cases[] = {
-      {nullptr, prefix + "environment variable not found"},
-      {"/tmp/\xff\xfe/pkg",
-       prefix + "environment variable was not valid unicode: \"/tmp/\\xFF\\xFE/pkg\""},
-      {"/tmp/caf\xc3\xa9\xc3", prefix + "environment variable was not valid unicode: "
-                                        "\"/tmp/caf\xc3\xa9\\xC3\""},
+    {nullptr, prefix + "environment variable not found"},
+#if !defined(_WIN32)  // Windows keeps the environment in UTF-16: no invalid bytes
+    {"/tmp/\xff\xfe/pkg",
+     prefix + "environment variable was not valid unicode: \"/tmp/\\xFF\\xFE/pkg\""},
+    {"/tmp/caf\xc3\xa9\xc3", prefix + "environment variable was not valid unicode: "
+                                      "\"/tmp/caf\xc3\xa9\\xC3\""},
+#endif
   };
   for (const Case& c : cases) {
     ManifestDirScope scope(c.value);
@@ -347,7 +361,7 @@ TEST(HostileDescription, ModuleSizeLimitOfTheEnumeration) {
     std::string path = dir.write("env" + std::to_string(count) + ".json",
                                  description_json({module_json("big", "b", count)}));
     // The literal as written: a relative path, resolved against the manifest dir.
-    ManifestDirScope scope(dir.path().c_str());
+    ManifestDirScope scope(dir.path().string());
     std::string written = "env" + std::to_string(count) + ".json";
     std::vector<FoundError> errors = errors_of(
         expand(MacroId::generate_call_macro_with_all_host_functions, path_input(written)).output);
@@ -470,6 +484,7 @@ TEST(HostileMacroInput, ExtremelyLongInputs) {
   });
   EXPECT_LT(s, kHangGuardSeconds);
 
+#if !defined(_WIN32)  // Windows paths: platform_test.cpp
   // A 10 MB path: the operating system's error, at the literal.
   std::string huge_path = "/" + std::string(10u << 20, 'p');
   std::vector<FoundError> errors =
@@ -477,6 +492,7 @@ TEST(HostileMacroInput, ExtremelyLongInputs) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].message,
             "error reading file '" + huge_path + "': File name too long (os error 36)");
+#endif
 
   // A million nested delimiters never reach a recursive consumer: the lexer
   // refuses them.

@@ -156,9 +156,9 @@ TEST(Macros, ParseErrorStopsBeforeAnyGenerator) {
 
 TEST(Macros, MissingFileGivesOneErrorPerFileReadingGenerator) {
   testing_support::TempDir dir;
-  std::string input = "\"" + (dir.path() / "missing.json").string() + "\"";
-  std::string expected = "error reading file '" + (dir.path() / "missing.json").string() +
-                         "': No such file or directory (os error 2)";
+  std::string input = "\"" + (dir.path() / "missing.json").generic_string() + "\"";
+  std::string expected = "error reading file '" + (dir.path() / "missing.json").generic_string() +
+                         "': " + testing_support::no_such_file_text();
   TokenStream dispatch =
       expand(MacroId::generate_synth_dispatch_host_fn_tests, lex_spanned(input)).output;
   EXPECT_EQ(compile_errors(dispatch), (std::vector<std::string>{expected, expected, expected}));
@@ -190,7 +190,11 @@ TEST(Macros, EachFileDrivenMacroReadsItsDescriptionOnce) {
   const std::string path = dir.write("env.json", R"({"modules": [{"name": "m", "export": "m",
       "functions": [{"export": "_", "name": "bytes_new_from_linear_memory",
                      "args": [{"name": "b", "type": "BytesObject"}], "return": "Val"}]}]})");
+#if defined(_WIN32)
+  const bool traced = false;  // strace is Linux's
+#else
   const bool traced = testing_support::run_shell("strace -V >/dev/null 2>&1").status == 0;
+#endif
   if (!traced) std::cerr << "strace is not installed: the open(2) count is not checked\n";
   for (MacroId id :
        {MacroId::generate_call_macro_with_all_host_functions,
@@ -200,6 +204,7 @@ TEST(Macros, EachFileDrivenMacroReadsItsDescriptionOnce) {
     Expansion e = expand(id, lex_spanned("\"" + path + "\""));
     EXPECT_EQ(e.files_read, std::vector<std::string>{path});
     if (!traced) continue;
+#if !defined(_WIN32)
     // The system calls of the CLI running the same engine: one open of the
     // file per invocation. (LeakSanitizer cannot run under a tracer.)
     const std::string log = (dir.path() / "strace.log").string();
@@ -215,6 +220,7 @@ TEST(Macros, EachFileDrivenMacroReadsItsDescriptionOnce) {
       if (line.find("\"" + path + "\"") != std::string::npos) ++opens;
     }
     EXPECT_EQ(opens, 1u) << testing_support::read_file(log);
+#endif
   }
 }
 
@@ -252,6 +258,7 @@ TEST(Macros, GeneratorPanicsEscapeTheExpansion) {
 }
 
 TEST(Macros, ErrorMessagesKeepQuotesAndBackslashes) {
+  HOSTGEN_SKIP_WITHOUT_POSIX("file names with quotes and backslashes");
   testing_support::TempDir dir;
   std::string path = (dir.path() / "we\"ird\\name.json").string();
   TokenStream input;

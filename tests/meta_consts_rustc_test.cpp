@@ -1,5 +1,6 @@
 // Compiles the CLI's expansion of generate_env_meta_consts with rustc and
 // checks the constants' values as a Rust program sees them.
+#if !defined(_WIN32)
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -67,3 +68,13 @@ TEST(MetaConstsRustc, ExpansionCompilesToTheExpectedConstants) {
 
 }  // namespace
 }  // namespace hostgen
+
+#else
+
+#include "test_support.h"
+
+TEST(MetaConstsRustc, NeedsPosix) {
+  HOSTGEN_SKIP_WITHOUT_POSIX("a POSIX shell to run rustc");
+}
+
+#endif

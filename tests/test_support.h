@@ -2,8 +2,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <process.h>
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -20,6 +31,7 @@
 #include "generators.h"
 #include "hostgen.h"
 #include "tokens/literal.h"
+#include "platform/platform.h"
 
 namespace hostgen::testing_support {
 
@@ -45,13 +57,40 @@ inline constexpr MacroId kFileMacros[] = {
     MacroId::generate_linear_memory_host_fn_tests,
 };
 
+// Skips a test that needs a POSIX facility (a shell, FIFOs, /dev files,
+// file modes, fork) on a host that has none.
+#if defined(_WIN32)
+#define HOSTGEN_SKIP_WITHOUT_POSIX(what) GTEST_SKIP() << "needs " << what << ", which Windows lacks"
+#else
+#define HOSTGEN_SKIP_WITHOUT_POSIX(what) static_cast<void>(0)
+#endif
+
+// The platform's text of the error for a missing file, as the loader
+// reports it: glibc's words on POSIX hosts, the system's own on Windows
+// (checked against Windows' and Wine's wording in platform_test.cpp).
+inline std::string no_such_file_text() {
+#if defined(_WIN32)
+  return platform::io_error_text(2);
+#else
+  return "No such file or directory (os error 2)";
+#endif
+}
+
+inline int process_id() {
+#if defined(_WIN32)
+  return ::_getpid();
+#else
+  return static_cast<int>(::getpid());
+#endif
+}
+
 // A fresh directory under the system temp dir, removed at scope exit.
 class TempDir {
  public:
   TempDir() {
     static std::atomic<int> counter{0};
     path_ = std::filesystem::temp_directory_path() /
-            ("hostgen-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            ("hostgen-test-" + std::to_string(process_id()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {
@@ -62,11 +101,13 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  // Writes `content` to a file in this directory and gives its absolute path.
+  // Writes `content` to a file in this directory and gives its absolute path
+  // (with "/" separators on Windows too, so that it can stand in a Rust
+  // string literal unescaped).
   std::string write(std::string_view name, std::string_view content) const {
     auto p = path_ / std::string(name);
     std::ofstream(p, std::ios::binary).write(content.data(), std::streamsize(content.size()));
-    return p.string();
+    return p.generic_string();
   }
 
  private:
@@ -77,23 +118,13 @@ class TempDir {
 class ManifestDirScope {
  public:
   explicit ManifestDirScope(std::optional<std::string> value) {
-    if (const char* old = std::getenv("CARGO_MANIFEST_DIR")) saved_ = old;
-    if (value) {
-      ::setenv("CARGO_MANIFEST_DIR", value->c_str(), 1);
-    } else {
-      ::unsetenv("CARGO_MANIFEST_DIR");
-    }
+    saved_ = platform::environment_variable("CARGO_MANIFEST_DIR");
+    platform::set_environment_variable("CARGO_MANIFEST_DIR", value);
   }
   // A C string, or nullptr for unset.
   explicit ManifestDirScope(const char* value)
       : ManifestDirScope(value ? std::optional<std::string>(value) : std::nullopt) {}
-  ~ManifestDirScope() {
-    if (saved_) {
-      ::setenv("CARGO_MANIFEST_DIR", saved_->c_str(), 1);
-    } else {
-      ::unsetenv("CARGO_MANIFEST_DIR");
-    }
-  }
+  ~ManifestDirScope() { platform::set_environment_variable("CARGO_MANIFEST_DIR", saved_); }
   ManifestDirScope(const ManifestDirScope&) = delete;
   ManifestDirScope& operator=(const ManifestDirScope&) = delete;
 
@@ -261,19 +292,71 @@ struct CommandResult {
   std::string err;
 };
 
+#if defined(_WIN32)
+// A command-line argument quoted as the C runtime's argv parser reads it
+// back: backslashes doubled before a quote, quotes escaped.
+inline std::wstring windows_quote(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(2 * backslashes, L'\\');
+  return out + L"\"";
+}
+
+// A standard stream of a child process: a file opened inheritable.
+inline HANDLE inheritable_file(const std::filesystem::path& path, bool write) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return ::CreateFileW(path.wstring().c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+#endif
+
 // Runs a program with arguments (no shell interpretation of them), stdin
 // from `input`, and captures its exit code, stdout and stderr.
 inline CommandResult run_command(const std::vector<std::string>& argv,
                                  std::string_view input = {}) {
   TempDir dir;
   std::string in = dir.write("stdin", input);
+  CommandResult r;
+#if defined(_WIN32)
+  std::wstring line;
+  for (const auto& a : argv) {
+    line += (line.empty() ? L"" : L" ") +
+            windows_quote(std::filesystem::path(std::u8string(a.begin(), a.end())).wstring());
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable_file(in, false);
+  startup.hStdOutput = inheritable_file(dir.path() / "stdout", true);
+  startup.hStdError = inheritable_file(dir.path() / "stderr", true);
+  PROCESS_INFORMATION child{};
+  if (::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &child)) {
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD code = 0;
+    if (::GetExitCodeProcess(child.hProcess, &code)) r.exit_code = static_cast<int>(code);
+    ::CloseHandle(child.hProcess);
+    ::CloseHandle(child.hThread);
+  }
+  for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) ::CloseHandle(h);
+#else
   std::string cmd;
   for (const auto& a : argv) cmd += shell_quote(a) + " ";
   cmd += "<" + shell_quote(in) + " >" + shell_quote((dir.path() / "stdout").string()) + " 2>" +
          shell_quote((dir.path() / "stderr").string());
   int status = std::system(cmd.c_str());
-  CommandResult r;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
   r.out = read_file(dir.path() / "stdout");
   r.err = read_file(dir.path() / "stderr");
   return r;
@@ -284,8 +367,10 @@ struct ShellResult {
   std::string output;
 };
 
+#if !defined(_WIN32)
 // Runs a shell command line and collects its standard output (and its
-// standard error too when `with_stderr`).
+// standard error too when `with_stderr`). POSIX only: tests that use it
+// skip themselves on Windows (HOSTGEN_SKIP_WITHOUT_POSIX) or are not built there.
 inline ShellResult run_shell(const std::string& command, bool with_stderr = true) {
   ShellResult r;
   FILE* pipe = ::popen((with_stderr ? command + " 2>&1" : command).c_str(), "r");
@@ -297,5 +382,6 @@ inline ShellResult run_shell(const std::string& command, bool with_stderr = true
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
 }
+#endif
 
 }  // namespace hostgen::testing_support

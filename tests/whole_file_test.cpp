@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,14 +32,6 @@ std::string load_message(const std::string& path) {
 
 std::vector<std::string> files_read(const std::string& path) {
   return load_env_file(PathLiteral{path, Span{3}}).files_read;
-}
-
-// A file of `size` bytes, zero past `start` (sparse where the file system allows).
-std::string sparse_file(const TempDir& dir, const std::string& name, std::string_view start,
-                        std::uintmax_t size) {
-  std::string path = dir.write(name, start);
-  std::filesystem::resize_file(path, size);
-  return path;
 }
 
 TEST(WholeFile, ReadsRegularFilesWhole) {
@@ -144,6 +137,91 @@ TEST(WholeFile, OnlyRegularFilesReadWholeAreTracked) {
   EXPECT_EQ(files_read(invalid), std::vector<std::string>{invalid});
 }
 
+constexpr std::string_view kValid = "{\"modules\": []}";
+
+// Paths the platform accepts: non-ASCII names everywhere; any bytes but NUL
+// on POSIX; on Windows both separators, a relative path with "\\", and
+// paths beyond the legacy 260-character limit.
+TEST(WholeFile, PathsThePlatformAccepts) {
+  TempDir dir;
+  std::vector<std::string> paths = {
+      dir.write("descripci\xC3\xB3n-\xE8\xA8\x98\xE8\xBF\xB0.json", kValid)};
+#if defined(_WIN32)
+  dir.write("env.json", kValid);
+  paths.push_back(dir.path().string() + "\\env.json");
+  paths.push_back(dir.path().generic_string() + "\\env.json");
+  std::filesystem::path deep = dir.path();
+  for (char c = 'a'; c < 'k'; ++c) deep /= std::string(40, c);
+  // Created through the long-path prefix, which the C++ library passes on.
+  std::filesystem::create_directories("\\\\?\\" + deep.string());
+  std::ofstream("\\\\?\\" + (deep / "env.json").string()) << kValid;
+  paths.push_back((deep / "env.json").string());
+  ASSERT_GT(paths.back().size(), 400u);
+  {
+    std::filesystem::create_directories(dir.path() / "sub");
+    dir.write("sub/rel.json", kValid);
+    testing_support::ManifestDirScope manifest(dir.path().string());
+    EXPECT_EQ(load_message("sub\\rel.json"), "loaded");
+    EXPECT_EQ(files_read("sub\\rel.json"),
+              std::vector<std::string>{dir.path().string() + "\\sub\\rel.json"});
+  }
+#else
+  paths.push_back(dir.write("\xFF\xFE.json", kValid));
+  std::filesystem::path deep = dir.path();
+  for (char c = 'a'; c < 'k'; ++c) deep /= std::string(200, c);
+  std::filesystem::create_directories(deep);
+  paths.push_back(
+      dir.write((deep / "env.json").string().substr(dir.path().string().size() + 1), kValid));
+  ASSERT_GT(paths.back().size(), 2000u);
+#endif
+  for (const std::string& path : paths) {
+    EXPECT_EQ(load_message(path), "loaded") << path;
+    EXPECT_EQ(files_read(path), std::vector<std::string>{path});
+  }
+}
+
+// CRLF line ends are white space like any other, and count as one line
+// break in positions.
+TEST(WholeFile, CrlfDescriptions) {
+  TempDir dir;
+  std::string valid = dir.write("crlf.json",
+                                "{\r\n  \"modules\": [\r\n    {\"name\": \"m\", \"export\": \"m\", "
+                                "\"functions\": []}\r\n  ]\r\n}\r\n");
+  LoadedDescription loaded = load_env_file(PathLiteral{valid, Span{3}});
+  ASSERT_TRUE(loaded.root);
+  EXPECT_EQ(loaded.root.value().modules.at(0).name, "m");
+  std::string invalid = dir.write("bad.json", "{\r\n  \"modules\": [\r\n    7\r\n  ]\r\n}\r\n");
+  EXPECT_EQ(load_message(invalid), "error parsing file '" + invalid +
+                                       "': invalid type: integer `7`, expected struct Module at "
+                                       "line 3 column 5");
+}
+
+// Permission is refused in the platform's own words (as a user other than
+// root, who reads any file whatever its mode).
+TEST(WholeFile, PermissionDeniedInThePlatformsWords) {
+  HOSTGEN_SKIP_WITHOUT_POSIX("file modes");
+#if !defined(_WIN32)
+  TempDir dir;
+  std::string file = dir.write("env.json", kValid);
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  bool root = testing_support::run_shell("test \"$(id -u)\" = 0").status == 0;
+  std::string as_other = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  if (root && testing_support::run_shell("setpriv --version").status != 0) {
+    GTEST_SKIP() << "setpriv is needed to run as another user than root";
+  }
+  testing_support::ShellResult r = testing_support::run_shell(
+      as_other + HOSTGEN_CLI_PATH + " check " + testing_support::shell_quote(file));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(
+      r.output.find("error: error reading file '" + file + "': " + platform::io_error_text(EACCES)),
+      std::string::npos)
+      << r.output;
+  EXPECT_EQ(platform::io_error_text(EACCES), "Permission denied (os error 13)");
+#endif
+}
+
 #if !defined(_WIN32)
 // /proc files report size 0 and still have content; /proc/self/mem fails
 // at its first read.
@@ -156,6 +234,14 @@ TEST(WholeFile, FilesLargerThanTheirSize) {
   EXPECT_EQ(mem.error, "Input/output error (os error 5)");
   EXPECT_EQ(load_message("/proc/self/mem"),
             "error parsing file '/proc/self/mem': Input/output error (os error 5)");
+}
+
+// A file of `size` bytes, zero past `start` (sparse where the file system allows).
+std::string sparse_file(const TempDir& dir, const std::string& name, std::string_view start,
+                        std::uintmax_t size) {
+  std::string path = dir.write(name, start);
+  std::filesystem::resize_file(path, size);
+  return path;
 }
 
 // Huge files through the CLI, in a memory-capped shell: a size no string can

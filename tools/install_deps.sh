@@ -10,7 +10,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev
           libbenchmark-dev librust-arbitrary-dev librust-cc-dev librust-jobserver-dev
           make python3 python3-jsonschema python3-markdown valgrind libc++-dev libc++abi-dev googletest
-          unicode-data bzip2)
+          unicode-data bzip2 g++-mingw-w64-x86-64-posix wine wine64)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(nlohmann-json3-dev libsimdjson-dev librust-serde-json-dev librust-serde-derive-dev
              librust-syn-dev librust-quote-dev librust-proc-macro2-dev)

@@ -53,6 +53,10 @@ class ReadableFile {
   // Reads up to `capacity` bytes at the current position into `into`. Gives
   // the count read (0 at the end of the file), or nothing with `error` set.
   std::optional<std::size_t> read(char* into, std::size_t capacity, ErrorCode& error);
+  // The same at `offset`, for a regular file; what `read` continues from
+  // afterwards is unspecified.
+  std::optional<std::size_t> read_at(std::uint64_t offset, char* into, std::size_t capacity,
+                                     ErrorCode& error) const;
 
  private:
   friend OpenOutcome open_for_reading(const std::string& path);
@@ -76,8 +80,9 @@ OpenOutcome open_for_reading(const std::string& path);
 // Absent when the variable is not set.
 std::optional<std::string> environment_variable(const char* name);
 
-// Sets an environment variable for this process and its children.
-void set_environment_variable(const char* name, const std::string& value);
+// Sets an environment variable for this process and its children, or
+// removes it (nullopt).
+void set_environment_variable(const char* name, const std::optional<std::string>& value);
 
 // The current working directory (UTF-8 on Windows); absent when it cannot
 // be determined (removed, or not reachable).

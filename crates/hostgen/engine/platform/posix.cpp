@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,20 @@ std::optional<std::size_t> ReadableFile::read(char* into, std::size_t capacity, 
   }
 }
 
+std::optional<std::size_t> ReadableFile::read_at(std::uint64_t offset, char* into,
+                                                 std::size_t capacity, ErrorCode& error) const {
+  if (capacity > INT_MAX) capacity = INT_MAX;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+  for (;;) {
+    ssize_t n = ::pread(static_cast<int>(handle_), into, capacity, static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) {
+      error = errno;
+      return std::nullopt;
+    }
+  }
+}
+
 OpenOutcome open_for_reading(const std::string& path) {
   OpenOutcome outcome;
   // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes
@@ -107,8 +122,12 @@ std::optional<std::string> environment_variable(const char* name) {
   return std::string(value);
 }
 
-void set_environment_variable(const char* name, const std::string& value) {
-  ::setenv(name, value.c_str(), 1);
+void set_environment_variable(const char* name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name, value->c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
 }
 
 std::optional<std::string> current_directory() {

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <cwctype>
 #include <utility>
 
 #include "platform/platform.h"
@@ -193,6 +194,22 @@ std::optional<std::size_t> ReadableFile::read(char* into, std::size_t capacity, 
   return static_cast<std::size_t>(got);
 }
 
+std::optional<std::size_t> ReadableFile::read_at(std::uint64_t offset, char* into,
+                                                 std::size_t capacity, ErrorCode& error) const {
+  DWORD want = capacity > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(capacity);
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!::ReadFile(as_handle(handle_), into, want, &got, &at)) {
+    DWORD e = ::GetLastError();
+    if (e == ERROR_HANDLE_EOF) return 0;
+    error = static_cast<ErrorCode>(e);
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(got);
+}
+
 OpenOutcome open_for_reading(const std::string& path) {
   OpenOutcome outcome;
   std::wstring wide = to_openable(path);
@@ -240,8 +257,8 @@ std::optional<std::string> environment_variable(const char* name) {
   }
 }
 
-void set_environment_variable(const char* name, const std::string& value) {
-  ::SetEnvironmentVariableW(to_wide(name).c_str(), to_wide(value).c_str());
+void set_environment_variable(const char* name, const std::optional<std::string>& value) {
+  ::SetEnvironmentVariableW(to_wide(name).c_str(), value ? to_wide(*value).c_str() : nullptr);
 }
 
 std::optional<std::string> current_directory() {
