@@ -6,10 +6,12 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 
 namespace hostgen::cli {
 
@@ -41,6 +43,16 @@ int write_all(int fd, std::string_view bytes) {
     return errno;
   }
   return 0;
+}
+
+int write_file(const std::string& path, std::string_view text) {
+  std::u8string utf8(path.begin(), path.end());
+  const int fd = ::_wopen(std::filesystem::path(utf8).wstring().c_str(),
+                          _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return errno;
+  int err = write_all(fd, text);
+  if (::_close(fd) != 0 && err == 0) err = errno;
+  return err;
 }
 
 int read_all(int fd, std::string& out) {

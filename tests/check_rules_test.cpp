@@ -52,9 +52,10 @@ std::string show(const Expected& e) {
 // that messages quote the name as written) and compares every diagnostic.
 void expect_diagnostics(const std::string& dir, const std::string& name,
                         const std::vector<Expected>& expected) {
-  ::setenv("CARGO_MANIFEST_DIR", dir.c_str(), 1);
-  lint::CheckResult r = lint::check_description(name);
-  ::unsetenv("CARGO_MANIFEST_DIR");
+  lint::CheckResult r = [&] {
+    testing_support::ManifestDirScope manifest(dir);
+    return lint::check_description(name);
+  }();
   std::string actual_text, expected_text;
   for (const Diagnostic& d : r.diagnostics) actual_text += show(d) + "\n";
   for (const Expected& e : expected) expected_text += show(e) + "\n";

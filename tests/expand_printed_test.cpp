@@ -1,6 +1,7 @@
 // Expansion item by item: generators hand finished items to a sink while
 // they run, expand_printed prints and drops each, and the text is the same
 // as printing the whole expansion at once.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -190,3 +191,13 @@ TEST(ExpandPrinted, CliMemoryStaysBelowItsOutput) {
 
 }  // namespace
 }  // namespace hostgen
+
+#else
+
+#include "test_support.h"
+
+TEST(ExpandPrinted, NeedsPosix) {
+  HOSTGEN_SKIP_WITHOUT_POSIX("posix_spawn and pipes");
+}
+
+#endif

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "tokens/utf8.h"
 
 namespace hostgen::cli::lint {
@@ -51,6 +52,7 @@ std::string utf8_of(const std::string& hex_code_points) {
 // Unicode's own conformance file, where installed (Debian's unicode-data):
 // for every line, NFC(c1) = NFC(c2) = NFC(c3) = c2 and NFC(c4) = NFC(c5) = c4.
 TEST(Nfc, AgreesWithUnicodeConformanceFile) {
+  HOSTGEN_SKIP_WITHOUT_POSIX("bzcat through a POSIX shell");
   const char* path = "/usr/share/unicode/NormalizationTest.txt.bz2";
   if (std::FILE* f = std::fopen(path, "rb")) {
     std::fclose(f);

@@ -1,7 +1,4 @@
 // `hostgen doc`: writes the reference page of a description.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -51,11 +48,7 @@ void write_to(const std::optional<std::string>& path, const std::string& text) {
     out.flush();
     return;
   }
-  const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw WriteFailed{errno};
-  int err = write_all(fd, text);
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) throw WriteFailed{err};
+  if (int err = write_file(*path, text)) throw WriteFailed{err};
 }
 
 }  // namespace
