@@ -421,7 +421,8 @@ TEST(Description, ParsingFailureKeepsTheReadersPosition) {
   ASSERT_TRUE(bad.json_error);
   EXPECT_EQ(bad.json_error->line(), 2u);
   EXPECT_EQ(bad.json_error->column(), 3u);
-  EXPECT_EQ(bad.root.error().message, "error parsing file '" + (dir.path() / "env.json").string() +
+  EXPECT_EQ(bad.root.error().message, "error parsing file '" +
+                                          (dir.path() / "env.json").generic_string() +
                                           "': " + bad.json_error->message());
   EXPECT_FALSE(load_env_file(literal_for((dir.path() / "absent.json").string())).json_error);
   EXPECT_FALSE(load_env_file(literal_for(kData + "/valid.json")).json_error);

@@ -30,8 +30,8 @@
 
 #include "generators.h"
 #include "hostgen.h"
-#include "tokens/literal.h"
 #include "platform/platform.h"
+#include "tokens/literal.h"
 
 namespace hostgen::testing_support {
 
