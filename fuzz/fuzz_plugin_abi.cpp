@@ -4,7 +4,8 @@
 // Invariants: a stream that decodes encodes back to the same bytes; every
 // call returns a result buffer that decodes; a panic carries a message and
 // is the boundary's "internal error" exactly when the bytes are malformed
-// (otherwise an exception other than Panic escaped the engine); an expansion prints and lexes back.
+// (otherwise an exception other than Panic escaped the engine); an expansion prints and lexes back,
+// and its text runs give the same trees and spans as the expansion sent tree by tree.
 // Inputs that name a description file are only expanded when the path stays inside the target's own
 // directory, so that the fuzzer never reads the machine's files.
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.h"
 #include "fuzz_support.h"
@@ -27,6 +29,21 @@
 namespace {
 
 using namespace hostgen;
+
+// Every span id of a stream, depth first.
+std::vector<std::uint32_t> spans_of(const TokenStream& s) {
+  std::vector<std::uint32_t> out;
+  std::vector<const TokenStream*> todo{&s};
+  while (!todo.empty()) {
+    const TokenStream* next = todo.back();
+    todo.pop_back();
+    for (const TokenTree& t : *next) {
+      out.push_back(t.span().id);
+      if (t.is_group()) todo.push_back(&t.group().stream());
+    }
+  }
+  return out;
+}
 
 // A manifest directory holding one small description, `env.json`, that
 // exists only while one input runs, so nothing is left behind.
@@ -105,6 +122,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::check(decoded.stream.has_value(), "malformed input expanded");
   fuzz::check(macro_id < kMacroCount, "unknown macro id expanded");
+  std::size_t tokens_len =
+      hostgen_plugin_expand(macro_id, wire::kOptionTokenRoute, data + 1, size - 1, &result);
+  fuzz::check(result != nullptr, "no result buffer on the token route");
+  auto by_tokens =
+      wire::decode_outcome(std::string_view(reinterpret_cast<const char*>(result), tokens_len));
+  hostgen_plugin_free(result, tokens_len);
+  fuzz::check(by_tokens && by_tokens->status == wire::Status::Ok &&
+                  by_tokens->output == outcome->output && by_tokens->files == outcome->files,
+              "text runs and the token route give different expansions");
+  fuzz::check(spans_of(by_tokens->output) == spans_of(outcome->output),
+              "text runs and the token route give different spans");
   static fuzz::PrintBackCache printed;
   printed.check(outcome->output);
   std::vector<GeneratorError> errors = find_compile_errors(outcome->output);
