@@ -20,9 +20,9 @@
 #include <string_view>
 #include <utility>
 
-#include "host_test.h"
 #include "description.h"
 #include "generators.h"
+#include "host_test.h"
 #include "tokens/template.h"
 
 namespace hostgen::synth_linear_memory_tests {
