@@ -21,6 +21,9 @@ namespace hostgen {
 struct GeneratorInput {
   const Root& root;
   const PathLiteral& literal;
+  // The same records when no later generator of the invocation reads them,
+  // so that this one may move from them instead of copying; else nullptr.
+  Root* last_reader = nullptr;
 };
 
 namespace call_macro_with_all_host_functions {

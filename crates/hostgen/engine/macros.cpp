@@ -82,6 +82,10 @@ std::vector<std::string> expand_file_driven(const MacroEntry& macro, const Token
     return {};
   }
   LoadedDescription loaded = load_env_file(literal.value());
+  const Generator* last_reader = nullptr;
+  for (const Generator& g : macro.generators) {
+    if (g.from_description != nullptr) last_reader = &g;
+  }
   for (const Generator& g : macro.generators) {
     if (g.fixed != nullptr) {
       out.stream().append(g.fixed());
@@ -92,7 +96,9 @@ std::vector<std::string> expand_file_driven(const MacroEntry& macro, const Token
       push_error(loaded.root.error(), out);
       continue;
     }
-    Result<void> r = g.from_description({loaded.root.value(), literal.value()}, out);
+    Root& root = loaded.root.value();
+    Result<void> r =
+        g.from_description({root, literal.value(), &g == last_reader ? &root : nullptr}, out);
     if (!r) push_error(r.error(), out);
   }
   return std::move(loaded.files_read);

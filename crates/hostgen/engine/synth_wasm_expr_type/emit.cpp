@@ -207,7 +207,12 @@ TokenStream emit_expr_types(const Catalogue& catalogue) {
 }
 
 Result<void> generate(const GeneratorInput& input, ItemSink& out) {
-  out.stream().append(emit_expr_types(build_catalogue(input.root)));
+  // The catalogue takes the function records; they are moved when this is
+  // their last reader.
+  Catalogue catalogue = input.last_reader != nullptr
+                            ? build_catalogue(std::move(*input.last_reader))
+                            : build_catalogue(input.root);
+  out.stream().append(emit_expr_types(catalogue));
   out.end_items();
   return {};
 }
