@@ -6,7 +6,7 @@
 namespace hostgen::cli::lint {
 
 void check_export_names(const Input& in, Diagnostics& out) {
-  for (DescriptionProblem& p : check_description(in.root, in.file)) {
+  for (DescriptionProblem& p : hostgen::check_description(in.root, in.file)) {
     out.push_back(diagnostic_at(in, Level::Error, std::string(p.kind), std::move(p.message), p.at));
   }
 }
