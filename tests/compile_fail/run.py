@@ -22,8 +22,9 @@ must compile without any error instead.
 
 Then the special-files check: a package names a FIFO, a symbolic link to
 /dev/zero, /dev/stdin (a pipe nobody writes to), a directory and
-/proc/self/mem; `cargo build` must end, within a time limit, with exactly
-the engine's error for each and nothing else.
+/proc/self/mem, a 2 GB sparse file of NUL bytes and (on a tmpfs) a file of
+the largest size a file can have; `cargo build` must end, within a time
+limit, with exactly the engine's error for each and nothing else.
 
 Then the rebuild check: a small package whose expansion reads a description
 is built, the description is edited, and the next `cargo build` must compile
@@ -255,6 +256,12 @@ hostgen::generate_call_macro_with_all_host_functions!({zero});
 hostgen::generate_call_macro_with_all_host_functions!("/dev/stdin");
 hostgen::generate_call_macro_with_all_host_functions!({directory});
 hostgen::generate_call_macro_with_all_host_functions!("/proc/self/mem");
+hostgen::generate_call_macro_with_all_host_functions!({nul});
+"""
+
+# A file larger than any memory: read by no one, refused by its size.
+SPECIAL_FILES_HUGE = """\
+hostgen::generate_call_macro_with_all_host_functions!({huge});
 """
 
 
@@ -290,16 +297,34 @@ def check_special_files(target_dir, cargo_args, timeout=120):
         os.mkfifo(fifo)
         zero.symlink_to("/dev/zero")
         directory.mkdir()
-        (pkg / "src" / "lib.rs").write_text(SPECIAL_FILES_MAIN.format(
+        nul = pkg / "nul.json"
+        with open(nul, "wb") as f:
+            f.truncate(2 << 30)
+        source = SPECIAL_FILES_MAIN.format(
             fifo=json.dumps(str(fifo)), zero=json.dumps(str(zero)),
-            directory=json.dumps(str(directory))))
+            directory=json.dumps(str(directory)), nul=json.dumps(str(nul)))
+        huge = None
+        if Path("/dev/shm").is_dir():
+            huge = Path("/dev/shm") / f"hostgen-huge-{os.getpid()}.json"
+            try:
+                with open(huge, "wb") as f:
+                    f.write(b'{"modules": [')
+                    f.truncate(2**63 - 1)
+                source += SPECIAL_FILES_HUGE.format(huge=json.dumps(str(huge)))
+            except OSError:
+                huge.unlink(missing_ok=True)
+                huge = None
+        (pkg / "src" / "lib.rs").write_text(source)
         expected = [
             (1, f"error reading file '{fifo}': not a regular file"),
             (2, f"error reading file '{zero}': not a regular file"),
             (3, "error reading file '/dev/stdin': not a regular file"),
             (4, f"error parsing file '{directory}': Is a directory (os error 21)"),
             (5, "error parsing file '/proc/self/mem': Input/output error (os error 5)"),
+            (6, f"error parsing file '{nul}': expected value at line 1 column 1"),
         ]
+        if huge:
+            expected.append((7, f"error reading file '{huge}': out of memory"))
         # Standard input is a pipe that stays open and empty: reading it blocks.
         stdin_read, stdin_write = os.pipe()
         # A session of its own, so that a time-out stops cargo and every rustc.
@@ -317,6 +342,8 @@ def check_special_files(target_dir, cargo_args, timeout=120):
         finally:
             os.close(stdin_read)
             os.close(stdin_write)
+            if huge:
+                huge.unlink(missing_ok=True)
         got = cargo_errors(stdout)
         problems = []
         if proc.returncode == 0:
