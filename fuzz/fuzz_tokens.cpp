@@ -49,9 +49,9 @@ void check_string_round_trip(const std::string& value) {
 void check_integer_round_trip(std::uint64_t v, std::string_view suffix) {
   std::string text = encode_integer(v, suffix);
   lex_one_literal(text);
-  IntegerValue back = integer_value(text);
-  fuzz::check(back.value == v && back.suffix == suffix, "encoded integer decodes differently",
-              text);
+  Result<IntegerValue, std::string> back = integer_value(text);
+  fuzz::check(back && back.value().value == v && back.value().suffix == suffix,
+              "encoded integer decodes differently", text);
 }
 
 // The suffixes an integer literal may carry. The lexer also accepts other
@@ -69,7 +69,7 @@ void check_literal(const Literal& lit) {
   const std::string& text = lit.text();
   LiteralKind kind = literal_kind(text);
   auto s = string_value(text);
-  IntegerValue n = integer_value(text);
+  Result<IntegerValue, std::string> n = integer_value(text);
   if (s) {
     fuzz::check(kind == LiteralKind::String, "string value of a non-string literal", text);
     fuzz::check(is_utf8(*s), "string value is not UTF-8", text);
@@ -78,10 +78,10 @@ void check_literal(const Literal& lit) {
   // integer_value is only asked about integer literals; other kinds must
   // merely not crash it.
   if (kind == LiteralKind::Integer) {
-    if (n.value && is_integer_suffix(n.suffix)) {
-      check_integer_round_trip(*n.value, n.suffix);
-    } else if (!n.value) {
-      fuzz::check(!n.error.empty(), "integer literal without value or error", text);
+    if (n && is_integer_suffix(n.value().suffix)) {
+      check_integer_round_trip(n.value().value, n.value().suffix);
+    } else if (!n) {
+      fuzz::check(!n.error().empty(), "integer literal without error message", text);
     }
   }
 }

@@ -223,11 +223,13 @@ TEST(Literal, IntegerValues) {
       {"0b102", std::nullopt, "", "invalid digit found in string"},
   };
   for (const auto& c : cases) {
-    IntegerValue v = integer_value(c.text);
-    EXPECT_EQ(v.value, c.value) << c.text;
-    EXPECT_EQ(v.error, c.error) << c.text;
-    if (v.value) {
-      EXPECT_EQ(v.suffix, c.suffix) << c.text;
+    Result<IntegerValue, std::string> v = integer_value(c.text);
+    ASSERT_EQ(v.ok(), c.value.has_value()) << c.text;
+    if (v) {
+      EXPECT_EQ(v.value().value, *c.value) << c.text;
+      EXPECT_EQ(v.value().suffix, c.suffix) << c.text;
+    } else {
+      EXPECT_EQ(v.error(), c.error) << c.text;
     }
   }
 }

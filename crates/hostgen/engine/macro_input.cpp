@@ -110,10 +110,10 @@ Result<std::uint64_t> InputCursor::integer() {
     return GeneratorError{"invalid digit found in string", t->span()};
   }
   if (!is_integer_literal(t)) return expected_token("integer literal");
-  IntegerValue v = integer_value(t->literal().text());
-  if (!v.value) return GeneratorError{v.error, t->span()};
+  Result<IntegerValue, std::string> v = integer_value(t->literal().text());
+  if (!v) return GeneratorError{std::move(v).error(), t->span()};
   bump();
-  return *v.value;
+  return v.value().value;
 }
 
 Result<PathLiteral> InputCursor::string_literal() {

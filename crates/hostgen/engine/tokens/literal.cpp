@@ -163,8 +163,7 @@ std::optional<std::string> string_value(std::string_view text) {
   return std::nullopt;
 }
 
-IntegerValue integer_value(std::string_view text) {
-  IntegerValue r;
+Result<IntegerValue, std::string> integer_value(std::string_view text) {
   std::uint64_t base = 10;
   std::size_t i = 0;
   if (text.size() > 1 && text[0] == '0') {
@@ -181,28 +180,23 @@ IntegerValue integer_value(std::string_view text) {
     int d = base == 16 ? hex_digit(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
     if (d < 0) break;
     if (static_cast<std::uint64_t>(d) >= base) {
-      r.error = "invalid digit found in string";
-      return r;
+      return std::string("invalid digit found in string");
     }
     ++digits;
     if (v > (UINT64_MAX - static_cast<std::uint64_t>(d)) / base) overflow = true;
     if (!overflow) v = v * base + static_cast<std::uint64_t>(d);
   }
-  r.suffix = std::string(text.substr(i));
+  std::string_view suffix = text.substr(i);
   if (digits == 0) {
-    r.error = "cannot parse integer from empty string";
-    return r;
+    return std::string("cannot parse integer from empty string");
   }
-  if (!r.suffix.empty() && (r.suffix[0] == '.' || r.suffix == "f32" || r.suffix == "f64")) {
-    r.error = "invalid digit found in string";
-    return r;
+  if (!suffix.empty() && (suffix[0] == '.' || suffix == "f32" || suffix == "f64")) {
+    return std::string("invalid digit found in string");
   }
   if (overflow) {
-    r.error = "number too large to fit in target type";
-    return r;
+    return std::string("number too large to fit in target type");
   }
-  r.value = v;
-  return r;
+  return IntegerValue{v, std::string(suffix)};
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace hostgen {
 
 enum class LiteralKind : std::uint8_t {
@@ -27,13 +29,13 @@ LiteralKind literal_kind(std::string_view text);
 std::optional<std::string> string_value(std::string_view text);
 
 // The value of an integer literal as u64, in any base, `_` separators and a
-// suffix allowed. Errors use the compiler's number-parser wording.
+// suffix allowed. Errors use the compiler's number-parser wording ("number
+// too large to fit in target type", ...).
 struct IntegerValue {
-  std::optional<std::uint64_t> value;
-  std::string error;  // "number too large to fit in target type", ...
+  std::uint64_t value;
   std::string suffix;
 };
-IntegerValue integer_value(std::string_view text);
+Result<IntegerValue, std::string> integer_value(std::string_view text);
 
 // A text in double quotes with Rust's escapes. `literal` gives string
 // literal source text; `debug` gives what Rust's `{:?}` shows for a string
