@@ -115,8 +115,14 @@ TEST(Platform, IoErrorText) {
 }
 
 TEST(Platform, EnvironmentAndCurrentDirectory) {
-  platform::set_environment_variable("HOSTGEN_PLATFORM_TEST", "d\xC3\xA9j\xC3\xA0 vu");
-  EXPECT_EQ(platform::environment_variable("HOSTGEN_PLATFORM_TEST"), "d\xC3\xA9j\xC3\xA0 vu");
+  // Values of one- to four-byte characters, and an unpaired surrogate (WTF-8,
+  // as Windows may hold it), come back byte for byte.
+  for (std::string value :
+       {std::string("d\xC3\xA9j\xC3\xA0 vu"), std::string("\xE2\x9C\x93 \xF0\x9F\x98\x80"),
+        std::string("a\xED\xA0\x80z")}) {
+    platform::set_environment_variable("HOSTGEN_PLATFORM_TEST", value);
+    EXPECT_EQ(platform::environment_variable("HOSTGEN_PLATFORM_TEST"), value);
+  }
   platform::set_environment_variable("HOSTGEN_PLATFORM_TEST", "");
   EXPECT_EQ(platform::environment_variable("HOSTGEN_PLATFORM_TEST"), "");
   EXPECT_EQ(platform::environment_variable("HOSTGEN_PLATFORM_TEST_NEVER_SET"), std::nullopt);
