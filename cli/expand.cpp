@@ -36,7 +36,8 @@ constexpr const char* kExpandUsage =
     "Exit status: 0 no compile error; 1 one or more compile errors; 2 usage\n"
     "error, input that does not lex, or input or output that fails (stdin\n"
     "unreadable, stdout not taking the expansion); 101 the macro panicked or\n"
-    "memory ran out.\n";
+    "memory ran out. The expansion is written item by item as it is made, so\n"
+    "with status 101 or 2 the output is incomplete and must be discarded.\n";
 
 constexpr const char* kInput = "<input>";
 
