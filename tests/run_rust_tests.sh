@@ -18,15 +18,9 @@ registry=/usr/share/cargo/registry
 
 # Packaged crate sources that the fixture's test-only dependencies need.
 debian_crates=(librust-arbitrary-dev librust-cc-dev librust-jobserver-dev)
-missing=()
-for pkg in "${debian_crates[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  echo "installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+# shellcheck source=tools/apt_packages.sh
+source "$root/tools/apt_packages.sh"
+install_missing_packages "${debian_crates[@]}"
 
 cargo_args=(
   --offline

@@ -4,7 +4,7 @@
 # Benchmark, libFuzzer's runtime, the packaged Rust crate sources the
 # fixture tests use, python3-markdown, Unicode's data files (the NFC
 # conformance test reads them), and a Rust toolchain; with --browser also
-# chromium for the reference page's test. Idempotent; needs root for apt.
+# chromium for the reference page's test. Idempotent; needs root or sudo for apt.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev libgtest-dev
@@ -21,21 +21,7 @@ if [[ "${1:-}" == "--browser" ]]; then
   packages+=(chromium python3-websocket)
 fi
 
-missing=()
-for pkg in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
-
-if ! command -v cargo >/dev/null 2>&1; then
-  echo "installing: cargo rustc (Debian)"
-  SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO=sudo
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq cargo rustc >/dev/null
-fi
+# shellcheck source=tools/apt_packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/apt_packages.sh"
+install_missing_packages "${packages[@]}"
+command -v cargo >/dev/null 2>&1 || install_missing_packages cargo rustc
