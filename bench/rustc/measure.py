@@ -153,14 +153,19 @@ def main():
     parser.add_argument("--cli", type=Path, required=True)
     parser.add_argument("--work", type=Path, required=True)
     parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--macro", action="append", dest="macros", metavar="NAME",
+                        help="time only this macro (repeatable; default: all four)")
     parser.add_argument("sizes", nargs="+", type=int)
     args = parser.parse_args()
+    macros = [m for m in MACROS if not args.macros or m[0] in args.macros]
+    if not macros:
+        raise SystemExit("no such macro: " + ", ".join(args.macros))
     data = args.work / "data"
 
     packages = []  # (key, path, target)
     for n in args.sizes:
         env = data / f"env-{n}.json"
-        for macro, short in MACROS:
+        for macro, short in macros:
             text = data / f"{short}-{n}.rs"
             if not text.exists():
                 with open(text, "w") as out:
@@ -212,7 +217,7 @@ def main():
     print("| macro | functions | profile | hostgen | floor | ×floor | peer | ×peer |")
     print("|---|---:|---|---:|---:|---:|---:|---:|")
     for n in args.sizes:
-        for macro, short in MACROS:
+        for macro, short in macros:
             for profile in PROFILES:
                 h = cell((profile, macro, n, "hostgen"))
                 f = cell((profile, macro, n, "floor"))

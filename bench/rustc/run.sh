@@ -6,16 +6,18 @@
 # makes descriptions under build-bench/rustc/data and prints the table (also
 # written to build-bench/rustc/table.md).
 #
-#   bench/rustc/run.sh [--runs R] [FUNCTIONS...]     default: 9 rounds, 2000 20000
+#   bench/rustc/run.sh [--runs R] [--macro NAME]... [FUNCTIONS...]
+#                                  default: 9 rounds, every macro, 2000 20000
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$root/build-bench/rustc
 runs=9
-if [[ "${1:-}" == "--runs" ]]; then
-  runs=$2
+only=()
+while [[ "${1:-}" == --runs || "${1:-}" == --macro ]]; do
+  if [[ $1 == --runs ]]; then runs=$2; else only+=(--macro "$2"); fi
   shift 2
-fi
+done
 sizes=("$@")
 ((${#sizes[@]})) || sizes=(2000 20000)
 
@@ -27,4 +29,4 @@ echo "== hostgen CLI" >&2
 (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench --target hostgen) >&2
 
 python3 "$root/bench/rustc/measure.py" --cli "$root/build-bench/hostgen" --work "$work" \
-  --runs "$runs" "${sizes[@]}" | tee "$work/table.md"
+  --runs "$runs" "${only[@]}" "${sizes[@]}" | tee "$work/table.md"

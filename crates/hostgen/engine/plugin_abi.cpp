@@ -180,6 +180,7 @@ bool literal_lexes_back(std::string_view text) {
 }
 
 bool stream_lexes_back(const TokenStream& s);
+void encode_runs(const TokenStream& stream, std::string& out);
 
 // The tree's own conditions, apart from its neighbours.
 bool tree_lexes_back(const TokenTree& t) {
@@ -199,12 +200,13 @@ bool tree_lexes_back(const TokenTree& t) {
 
 // The lexer makes a punct Joint exactly when a punct follows it unspaced,
 // and the `'` of a lifetime Joint to its identifier. So a Joint punct needs
-// its successor in the same run (a run's last token comes back Alone), a
-// `'` must be a lifetime's, and `//` or `/*` would open a comment.
-bool spacing_lexes_back(const TokenStream& s, std::size_t i, bool next_in_run) {
-  if (!s[i].is_punct()) return true;
-  const Punct& p = s[i].punct();
-  const TokenTree* next = next_in_run && i + 1 < s.size() ? &s[i + 1] : nullptr;
+// its successor in the same run (`next`, null when the successor is not in
+// it: a run's last token comes back Alone), a `'` must be a lifetime's, and
+// `//` or `/*` would open a comment. Only a Joint punct's answer depends on
+// `next`.
+bool spacing_lexes_back(const TokenTree& t, const TokenTree* next) {
+  if (!t.is_punct()) return true;
+  const Punct& p = t.punct();
   if (p.ch() == '\'') {
     return p.spacing() == Spacing::Joint && next != nullptr && next->is_ident() &&
            !next->ident().is_raw();
@@ -215,45 +217,143 @@ bool spacing_lexes_back(const TokenStream& s, std::size_t i, bool next_in_run) {
   return n != '\'' && !(p.ch() == '/' && (n == '/' || n == '*'));
 }
 
+bool is_joint_punct(const TokenTree& t) {
+  return t.is_punct() && t.punct().spacing() == Spacing::Joint;
+}
+
 bool stream_lexes_back(const TokenStream& s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (!tree_lexes_back(s[i]) || !spacing_lexes_back(s, i, true)) return false;
+    const TokenTree* next = i + 1 < s.size() ? &s[i + 1] : nullptr;
+    if (!tree_lexes_back(s[i]) || !spacing_lexes_back(s[i], next)) return false;
   }
   return true;
 }
 
+// Writes one wire stream whose trees arrive in pieces (an expansion's items
+// as they are made), each piece encoded at once so that the caller can drop
+// it: every stretch of trees that lexes back becomes one text run, even
+// across pieces; the other trees cross one by one (Route::Tokens: all of
+// them), groups among them split again. The bytes are those of the whole
+// stream written at once. A piece's trailing Joint puncts wait for the next
+// piece, as whether they join a run depends on their successor.
+class StreamWriter {
+ public:
+  StreamWriter(std::string& out, Route route) : out_(out), route_(route), count_at_(out.size()) {
+    put_u32(out_, 0);
+  }
+
+  void add(TokenStream&& piece) {
+    if (carry_.empty()) return add(piece.begin(), piece.end(), false);
+    carry_.append(std::move(piece));
+    TokenStream joined = std::move(carry_);
+    carry_ = TokenStream();
+    add(joined.begin(), joined.end(), false);
+  }
+  void add(const TokenTree* begin, const TokenTree* end) { add(begin, end, true); }
+
+  // Writes what waits and the stream's tree count.
+  void finish() {
+    if (!carry_.empty()) {
+      TokenStream rest = std::move(carry_);
+      carry_ = TokenStream();
+      add(rest.begin(), rest.end(), true);
+    }
+    close_run();
+    patch_u32(out_, count_at_, items_);
+  }
+
+ private:
+  // `last`: nothing follows these trees in the stream.
+  void add(const TokenTree* begin, const TokenTree* end, bool last) {
+    if (route_ == Route::Tokens) {
+      for (const TokenTree* t = begin; t != end; ++t) encode_tree(*t, out_, encode_into);
+      items_ += static_cast<std::uint32_t>(end - begin);
+      return;
+    }
+    const TokenTree* stop = end;
+    if (!last) {
+      while (stop != begin && is_joint_punct(stop[-1])) --stop;
+      for (const TokenTree* t = stop; t != end; ++t) carry_.push(*t);
+    }
+    // Right to left: a Joint punct joins a run only with its successor. The
+    // tree before `stop` is no Joint punct, so what follows it cannot matter.
+    const auto n = static_cast<std::size_t>(stop - begin);
+    in_run_.assign(n, false);
+    for (std::size_t i = n; i-- > 0;) {
+      const TokenTree* next = i + 1 < n && in_run_[i + 1] ? &begin[i + 1] : nullptr;
+      in_run_[i] = tree_lexes_back(begin[i]) && spacing_lexes_back(begin[i], next);
+    }
+    for (std::size_t i = 0; i < n;) {
+      if (!in_run_[i]) {
+        close_run();
+        encode_tree(begin[i++], out_, encode_runs);
+        ++items_;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < n && in_run_[j]) ++j;
+      open_run();
+      print_spaced(begin + i, begin + j, out_);
+      i = j;
+    }
+  }
+
+  void open_run() {
+    if (run_len_at_ != kNoRun) {
+      out_.push_back(' ');  // the run's last tree is no Joint punct
+      return;
+    }
+    put_u8(out_, static_cast<std::uint8_t>(Tag::Text));
+    put_u32(out_, 0);
+    run_len_at_ = out_.size();
+    put_u32(out_, 0);
+    ++items_;
+  }
+
+  void close_run() {
+    if (run_len_at_ == kNoRun) return;
+    patch_u32(out_, run_len_at_, static_cast<std::uint32_t>(out_.size() - run_len_at_ - 4));
+    run_len_at_ = kNoRun;
+  }
+
+  static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
+  std::string& out_;
+  Route route_;
+  std::size_t count_at_;
+  std::uint32_t items_ = 0;
+  std::size_t run_len_at_ = kNoRun;
+  TokenStream carry_;
+  std::vector<bool> in_run_;
+};
+
 // Like encode_into, with every stretch of trees that lexes back as one text
-// run; the other trees cross one by one, groups among them split again.
-// A tree inside an unsafe group is looked at once per group around it,
+// run. A tree inside an unsafe group is looked at once per group around it,
 // which the output's bounded nesting keeps linear.
 void encode_runs(const TokenStream& stream, std::string& out) {
-  std::size_t count_at = out.size();
-  put_u32(out, 0);
-  std::uint32_t items = 0;
-  const std::size_t n = stream.size();
-  // Right to left: a Joint punct joins a run only with its successor.
-  std::vector<bool> in_run(n);
-  for (std::size_t i = n; i-- > 0;) {
-    bool next = i + 1 < n && in_run[i + 1];
-    in_run[i] = tree_lexes_back(stream[i]) && spacing_lexes_back(stream, i, next);
-  }
-  for (std::size_t i = 0; i < n; ++items) {
-    if (!in_run[i]) {
-      encode_tree(stream[i++], out, encode_runs);
-      continue;
-    }
-    std::size_t end = i;
-    while (end < n && in_run[end]) ++end;
-    put_u8(out, static_cast<std::uint8_t>(Tag::Text));
-    put_u32(out, 0);
-    std::size_t len_at = out.size();
-    put_u32(out, 0);
-    print_spaced(&stream[i], &stream[0] + end, out);
-    patch_u32(out, len_at, static_cast<std::uint32_t>(out.size() - len_at - 4));
-    i = end;
-  }
-  patch_u32(out, count_at, items);
+  StreamWriter w(out, Route::Text);
+  w.add(stream.begin(), stream.end());
+  w.finish();
 }
+
+// The sink of an expansion on its way to the wire: each finished item is
+// encoded and dropped at once, so the expansion's tree is never held whole.
+class EncodingSink final : public ItemSink {
+ public:
+  EncodingSink(std::string& out, Route route) : writer_(out, route) {}
+  void finish() {
+    end_items();
+    writer_.finish();
+  }
+
+ protected:
+  void take(TokenStream& finished) override {
+    writer_.add(std::move(finished));
+    finished = TokenStream();
+  }
+
+ private:
+  StreamWriter writer_;
+};
 
 // Reads one stream; `depth` is the number of groups around it. Text runs
 // are accepted only in the engine's output (`text_runs`).
@@ -360,6 +460,11 @@ std::vector<std::string> without_repeats(const std::vector<std::string>& paths) 
   return out;
 }
 
+void put_files(const std::vector<std::string>& files, std::string& out) {
+  put_u32(out, static_cast<std::uint32_t>(files.size()));
+  for (const std::string& f : files) put_text(out, f);
+}
+
 Outcome panic_outcome(std::string message) {
   Outcome o;
   o.status = Status::Panic;
@@ -388,13 +493,10 @@ std::string encode_outcome(const Outcome& outcome, Route route) {
     put_text(out, outcome.message);
     return out;
   }
-  if (route == Route::Text) {
-    encode_runs(outcome.output, out);
-  } else {
-    encode_into(outcome.output, out);
-  }
-  put_u32(out, static_cast<std::uint32_t>(outcome.files.size()));
-  for (const std::string& f : outcome.files) put_text(out, f);
+  StreamWriter w(out, route);
+  w.add(outcome.output.begin(), outcome.output.end());
+  w.finish();
+  put_files(outcome.files, out);
   return out;
 }
 
@@ -428,27 +530,41 @@ TokenStream lex_source_hook(const TokenStream& input) {
   return std::move(*lexed.tokens);
 }
 
-std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::string_view input,
-                        Route route) {
+std::string run_guarded_into(const StreamingExpander& expander, std::uint32_t macro_id,
+                             std::string_view input, Route route, std::size_t reserve) {
   static constexpr std::string_view kInternal = "internal error in the hostgen engine: ";
-  Outcome outcome;
   try {
     DecodedStream decoded = decode_stream(input);
     if (!decoded.stream) {
-      outcome = panic_outcome(std::string(kInternal) + "malformed macro input: " + decoded.error);
-    } else {
-      Expanded expanded = expander(macro_id, *decoded.stream);
-      outcome.output = std::move(expanded.output);
-      outcome.files = without_repeats(expanded.files_read);
+      return encode_outcome(
+          panic_outcome(std::string(kInternal) + "malformed macro input: " + decoded.error));
     }
+    std::string out;
+    out.reserve(reserve);
+    put_u8(out, static_cast<std::uint8_t>(Status::Ok));
+    EncodingSink sink(out, route);
+    std::vector<std::string> files = expander(macro_id, *decoded.stream, sink);
+    sink.finish();
+    put_files(without_repeats(files), out);
+    return out;
   } catch (const Panic& p) {
-    outcome = panic_outcome(p.what());
+    return encode_outcome(panic_outcome(p.what()));
   } catch (const std::exception& e) {
-    outcome = panic_outcome(std::string(kInternal) + e.what());
+    return encode_outcome(panic_outcome(std::string(kInternal) + e.what()));
   } catch (...) {
-    outcome = panic_outcome(std::string(kInternal) + "unknown exception");
+    return encode_outcome(panic_outcome(std::string(kInternal) + "unknown exception"));
   }
-  return encode_outcome(outcome, route);
+}
+
+std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::string_view input,
+                        Route route) {
+  auto whole = [&expander](std::uint32_t id, const TokenStream& in, ItemSink& out) {
+    Expanded expanded = expander(id, in);
+    out.stream() = std::move(expanded.output);
+    out.end_items();
+    return std::move(expanded.files_read);
+  };
+  return run_guarded_into(whole, macro_id, input, route, 0);
 }
 
 }  // namespace hostgen::wire
@@ -459,20 +575,20 @@ extern "C" std::size_t hostgen_plugin_expand(std::uint32_t macro_id, std::uint32
   if (result == nullptr) return 0;
   *result = nullptr;
   try {
-    auto engine = [](std::uint32_t id, const hostgen::TokenStream& in) {
+    auto engine = [](std::uint32_t id, const hostgen::TokenStream& in, hostgen::ItemSink& out) {
       if (id == hostgen::wire::kLexSourceHook) {
-        return hostgen::wire::Expanded{hostgen::wire::lex_source_hook(in), {}};
+        out.stream() = hostgen::wire::lex_source_hook(in);
+        return std::vector<std::string>();
       }
       std::optional<hostgen::MacroId> macro = hostgen::macro_by_id(id);
       if (!macro) throw hostgen::Panic("unknown hostgen macro id " + std::to_string(id));
-      hostgen::Expansion e = hostgen::expand(*macro, in);
-      return hostgen::wire::Expanded{std::move(e.output), std::move(e.files_read)};
+      return hostgen::expand_into(*macro, in, out);
     };
     std::string_view bytes;
     if (input != nullptr) bytes = {reinterpret_cast<const char*>(input), input_len};
     auto route = (options & hostgen::wire::kOptionTokenRoute) != 0 ? hostgen::wire::Route::Tokens
                                                                    : hostgen::wire::Route::Text;
-    std::string encoded = hostgen::wire::run_guarded(engine, macro_id, bytes, route);
+    std::string encoded = hostgen::wire::run_guarded_into(engine, macro_id, bytes, route, 0);
     auto* buffer = static_cast<std::uint8_t*>(std::malloc(encoded.size()));
     if (buffer == nullptr) return 0;
     std::memcpy(buffer, encoded.data(), encoded.size());

@@ -55,6 +55,7 @@
 #include <string_view>
 #include <vector>
 
+#include "item_sink.h"
 #include "tokens/token.h"
 
 extern "C" {
@@ -143,5 +144,15 @@ struct Expanded {
 using Expander = std::function<Expanded(std::uint32_t macro_id, const TokenStream& input)>;
 std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::string_view input,
                         Route route = Route::Text);
+
+// run_guarded for an expander that hands its output to a sink item by item
+// (as expand_into does) and returns the files it read: each finished item
+// is encoded at once and dropped, so the whole expansion is never held as
+// a tree. The bytes are run_guarded's for the same output. `reserve` is the
+// result buffer's expected size.
+using StreamingExpander = std::function<std::vector<std::string>(
+    std::uint32_t macro_id, const TokenStream& input, ItemSink& out)>;
+std::string run_guarded_into(const StreamingExpander& expander, std::uint32_t macro_id,
+                             std::string_view input, Route route, std::size_t reserve);
 
 }  // namespace hostgen::wire
