@@ -60,7 +60,7 @@ pub(crate) fn expand_with(macro_id: u32, options: u32, input: TokenStream) -> To
     let result = call_engine(macro_id, options, &encoder.bytes);
 
     let mut decoder = Decoder {
-        bytes: &result,
+        bytes: result.bytes(),
         pos: 0,
         spans: &encoder.spans,
     };
@@ -84,22 +84,40 @@ pub(crate) fn expand_with(macro_id: u32, options: u32, input: TokenStream) -> To
     }
 }
 
-/// Calls the engine and copies its result buffer into Rust-owned memory.
-fn call_engine(macro_id: u32, options: u32, input: &[u8]) -> Vec<u8> {
+/// The engine's result buffer, read in place and handed back to the engine
+/// when dropped.
+struct EngineResult {
+    ptr: *mut u8,
+    len: usize,
+}
+
+impl EngineResult {
+    fn bytes(&self) -> &[u8] {
+        // SAFETY: the engine stored a buffer of `len` bytes in `ptr` (never
+        // null here), valid until `hostgen_plugin_free`, which only drop calls.
+        unsafe { std::slice::from_raw_parts(self.ptr, self.len) }
+    }
+}
+
+impl Drop for EngineResult {
+    fn drop(&mut self) {
+        // SAFETY: `ptr` and `len` are the engine's result, freed only here.
+        unsafe { hostgen_plugin_free(self.ptr, self.len) }
+    }
+}
+
+/// Calls the engine; its result stays in the engine's buffer.
+fn call_engine(macro_id: u32, options: u32, input: &[u8]) -> EngineResult {
     let mut result: *mut u8 = std::ptr::null_mut();
     // SAFETY: `input` is valid for `input.len()` bytes for the whole call; the
-    // engine stores either null or a buffer of `len` bytes in `result`, which
-    // stays valid until handed back to `hostgen_plugin_free`.
-    unsafe {
-        let len =
-            hostgen_plugin_expand(macro_id, options, input.as_ptr(), input.len(), &mut result);
-        if result.is_null() {
-            panic!("the hostgen engine could not allocate its result");
-        }
-        let bytes = std::slice::from_raw_parts(result, len).to_vec();
-        hostgen_plugin_free(result, len);
-        bytes
+    // engine stores either null or a buffer of the returned length in `result`.
+    let len = unsafe {
+        hostgen_plugin_expand(macro_id, options, input.as_ptr(), input.len(), &mut result)
+    };
+    if result.is_null() {
+        panic!("the hostgen engine could not allocate its result");
     }
+    EngineResult { ptr: result, len }
 }
 
 /// `include_bytes!("<path>")` makes the compiler record the description as
