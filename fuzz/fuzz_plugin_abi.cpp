@@ -5,7 +5,8 @@
 // call returns a result buffer that decodes; a panic carries a message and
 // is the boundary's "internal error" exactly when the bytes are malformed
 // (otherwise an exception other than Panic escaped the engine); an expansion prints and lexes back,
-// and its text runs give the same trees and spans as the expansion sent tree by tree.
+// and its text runs give the same trees and spans as the expansion sent tree by tree;
+// its items, encoded as they are made, give the bytes of the whole expansion encoded at once.
 // Inputs that name a description file are only expanded when the path stays inside the target's own
 // directory, so that the fuzzer never reads the machine's files.
 #include <sys/stat.h>
@@ -102,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t* result = nullptr;
   std::size_t len = hostgen_plugin_expand(macro_id, 0, data + 1, size - 1, &result);
   fuzz::check(result != nullptr && len > 0, "no result buffer");
-  auto outcome = wire::decode_outcome(std::string_view(reinterpret_cast<const char*>(result), len));
+  const std::string text_bytes(reinterpret_cast<const char*>(result), len);
   hostgen_plugin_free(result, len);
+  auto outcome = wire::decode_outcome(text_bytes);
   fuzz::check(outcome.has_value(), "result buffer does not decode");
   if (outcome->status == wire::Status::Panic) {
     fuzz::check(!outcome->message.empty(), "panic without a message");
@@ -133,6 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "text runs and the token route give different expansions");
   fuzz::check(spans_of(by_tokens->output) == spans_of(outcome->output),
               "text runs and the token route give different spans");
+  // Sent item by item as the generators finish them, the bytes are those of
+  // the whole expansion encoded at once.
+  Expansion whole = expand(static_cast<MacroId>(macro_id), *decoded.stream);
+  wire::Outcome at_once;
+  at_once.output = std::move(whole.output);
+  at_once.files = std::move(whole.files_read);
+  fuzz::check(wire::encode_outcome(at_once) == text_bytes,
+              "items sent one by one give other bytes than the whole expansion");
   static fuzz::PrintBackCache printed;
   printed.check(outcome->output);
   std::vector<GeneratorError> errors = find_compile_errors(outcome->output);

@@ -1,6 +1,6 @@
 // Where an expansion's output goes as it is made: finished top-level items,
-// a few at a time, so that a host can print and drop each (the CLI) or
-// collect them all (the plug-in, the tests).
+// a few at a time, so that a host can print or encode and drop each (the
+// CLI, the plug-in) or collect them all (the tests).
 #pragma once
 
 #include <utility>
