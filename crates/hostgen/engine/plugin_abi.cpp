@@ -339,7 +339,7 @@ void encode_runs(const TokenStream& stream, std::string& out) {
 // encoded and dropped at once, so the expansion's tree is never held whole.
 class EncodingSink final : public ItemSink {
  public:
-  EncodingSink(std::string& out, Route route) : writer_(out, route) {}
+  EncodingSink(std::string& out, Route route) : out_(out), writer_(out, route) {}
   void finish() {
     end_items();
     writer_.finish();
@@ -347,11 +347,32 @@ class EncodingSink final : public ItemSink {
 
  protected:
   void take(TokenStream& finished) override {
+    reserve_for(finished);
     writer_.add(std::move(finished));
     finished = TokenStream();
   }
 
  private:
+  // Room for an item larger than the buffer's own growth would give (a
+  // token is about six bytes on the wire), so that it is not copied and its
+  // pages touched again at every doubling of the buffer; smaller items let
+  // the buffer grow as it does.
+  void reserve_for(const TokenStream& piece) {
+    std::size_t text = kBytesPerToken * token_count(piece);
+    if (text > out_.capacity() - out_.size() && text > out_.capacity()) {
+      out_.reserve(out_.size() + text);
+    }
+  }
+  static std::size_t token_count(const TokenStream& s) {
+    std::size_t n = s.size();
+    for (const TokenTree& t : s) {
+      if (t.is_group()) n += token_count(t.group().stream());
+    }
+    return n;
+  }
+
+  static constexpr std::size_t kBytesPerToken = 7;
+  std::string& out_;
   StreamWriter writer_;
 };
 
