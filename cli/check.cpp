@@ -15,7 +15,6 @@
 #include "hostgen.h"
 #include "lint/lint.h"
 #include "output.h"
-#include "path.h"
 #include "platform/platform.h"
 #include "reporter.h"
 

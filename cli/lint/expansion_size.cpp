@@ -6,11 +6,8 @@
 #include <set>
 #include <string_view>
 
+#include "hostgen.h"
 #include "lint/rules.h"
-#include "synth_dispatch_host_fn_tests/invalid_handle_tests.h"
-#include "synth_dispatch_host_fn_tests/protocol.h"
-#include "synth_dispatch_host_fn_tests/wrong_type_tests.h"
-#include "synth_linear_memory_tests/preloaded_modules.h"
 
 namespace hostgen::cli::lint {
 namespace {
@@ -97,27 +94,25 @@ ExpansionEstimate expression_estimate(const Root& root) {
 // last part grows as the square of a function's object arguments.
 ExpansionEstimate dispatch_estimate(const Root& root) {
   using namespace dispatch;
-  namespace tests = synth_dispatch_host_fn_tests;
   ExpansionEstimate e{MacroId::generate_synth_dispatch_host_fn_tests};
   e.bytes = kFixed;
   std::map<std::string_view, const Function*> carriers;
-  const tests::TypeHierarchy& hierarchy = tests::TypeHierarchy::get();
   for (const Module& m : root.modules) {
     for (const Function& f : m.functions) {
       double bytes = kBuilder + size(f.name) + size(m.export_) + size(f.export_);
       std::string reason;
-      if (tests::check_function_protocol_is_in_range(f)) {
+      if (plan::has_dispatch_tests(f)) {
         // Every argument of an invalid-handle test: objects are valid
         // objects but the one under test, which is a plain value.
         double arguments = 0;
         std::size_t objects = 0;
         for (const Arg& a : f.args) {
-          const bool object = tests::is_object_type(a.type);
+          const bool object = plan::is_object_type(a.type);
           arguments += size(a.type) + (object ? kObjectArgument : kValueArgument);
           objects += object ? 1 : 0;
           carriers.try_emplace(a.type, &f);
         }
-        if (f.name == tests::kSpecialCaseFunction) objects = 0;
+        if (plan::skips_invalid_handle_tests(f)) objects = 0;
         const double per_test =
             kTest + 2 * size(f.name) + arguments - (kObjectArgument - kValueArgument);
         bytes += static_cast<double>(objects) * per_test;
@@ -131,11 +126,11 @@ ExpansionEstimate dispatch_estimate(const Root& root) {
     }
   }
   for (const auto& [type, f] : carriers) {
-    if (hierarchy.types.count(std::string(type)) == 0) continue;
+    const std::optional<std::size_t> blocks = plan::wrong_type_count(type);
+    if (!blocks) continue;
     double arguments = 0;
     for (const Arg& a : f->args) arguments += size(a.type) + kValueArgument;
-    const std::size_t blocks = hierarchy.wrong_types_of(std::string(type)).size();
-    e.bytes += kTest + 2 * size(f->name) + static_cast<double>(blocks) * (kBlock + arguments);
+    e.bytes += kTest + 2 * size(f->name) + static_cast<double>(*blocks) * (kBlock + arguments);
   }
   return e;
 }
@@ -146,7 +141,7 @@ ExpansionEstimate linear_memory_estimate(const Root& root) {
   e.bytes = kFixed;
   for (const Module& m : root.modules) {
     for (const Function& f : m.functions) {
-      if (!synth_linear_memory_tests::has_preloaded_memory_builder(f.name)) continue;
+      if (!plan::has_preloaded_memory_builder(f.name)) continue;
       attribute(e, f, kBuilder + 2 * size(f.name) + size(m.export_) + size(f.export_),
                 "its module builder");
     }

@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "description.h"
-#include "macros.h"
+#include "hostgen.h"
 
 namespace hostgen::cli::lint {
 

@@ -5,11 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "synth_dispatch_host_fn_tests/invalid_handle_tests.h"
-#include "synth_dispatch_host_fn_tests/protocol.h"
-#include "synth_dispatch_host_fn_tests/wrong_type_tests.h"
-#include "synth_linear_memory_tests/preloaded_modules.h"
-#include "synth_wasm_expr_type/catalogue.h"
+#include "hostgen.h"
 
 namespace hostgen::cli::lint {
 namespace {
@@ -38,13 +34,9 @@ void enumeration_uses(const Root& root, const Visit& visit) {
 // and arms use the arguments depends on the form the name and argument count
 // make it (constant, existing-or-sub, subtype or plain host function).
 void expr_type_uses(const Root& root, const Visit& visit) {
-  namespace expr = synth_wasm_expr_type;
   constexpr MacroId m = MacroId::generate_synth_wasm_expr_type;
   std::unordered_set<std::string_view> subtype_forms;
-  std::vector<std::string> names;
-  for (const expr::SubtypeRow& row : expr::subtype_table()) {
-    names.push_back("sub_" + std::string(row.subtype));
-  }
+  const std::vector<std::string> names = plan::subtype_form_names();
   for (const std::string& n : names) subtype_forms.insert(n);
 
   for (const Module& module : root.modules) {
@@ -53,12 +45,12 @@ void expr_type_uses(const Root& root, const Visit& visit) {
       visit({m, "return type", f.return_, f.return_at, "Expr", ""});
       for (const Arg& a : f.args) visit({m, "argument type", a.type, a.type_at, "Expr", ""});
       visit({m, "function name", f.name, f.name_at, "", ""});
-      if (expr::is_const_expr_fn(f)) {
+      if (plan::is_const_expr_fn(f)) {
         visit({m, "argument name", f.args[0].name, f.args[0].name_at, "", ""});
         visit({m, "argument type", f.args[0].type, f.args[0].type_at, "", ""});
         // The constant arm converts with `<return type>::from`.
         visit({m, "return type", f.return_, f.return_at, "", ""});
-      } else if (expr::is_existing_or_sub_fn(f)) {
+      } else if (plan::is_existing_or_sub_fn(f)) {
         visit({m, "argument name", f.args[0].name, f.args[0].name_at, "", ""});
         visit({m, "argument name", f.args[1].name, f.args[1].name_at, "", ""});
         visit({m, "argument type", f.args[0].type, f.args[0].type_at, "", ""});
@@ -75,7 +67,6 @@ void expr_type_uses(const Root& root, const Visit& visit) {
 }
 
 void dispatch_uses(const Root& root, const Visit& visit) {
-  namespace dispatch = synth_dispatch_host_fn_tests;
   constexpr MacroId m = MacroId::generate_synth_dispatch_host_fn_tests;
   // Module builders: one per function.
   for (const Module& module : root.modules) {
@@ -85,8 +76,7 @@ void dispatch_uses(const Root& root, const Visit& visit) {
   }
 
   // Wrong-type tests, named as the macro names them.
-  const dispatch::TypeHierarchy& hierarchy = dispatch::TypeHierarchy::get();
-  for (const dispatch::WrongTypeTest& test : dispatch::plan_wrong_type_tests(root)) {
+  for (const plan::WrongTypeTest& test : plan::wrong_type_tests(root)) {
     const Function& f = *test.carrier;
     constexpr std::string_view prefix = "dispatch_with_wrong_arg_type_";
     const std::string_view suffix =
@@ -94,7 +84,7 @@ void dispatch_uses(const Root& root, const Visit& visit) {
     visit({m, "function name", f.name, f.name_at, prefix, suffix});
     // The other arguments are named in the blocks, one per wrong type;
     // "Val" has none.
-    if (hierarchy.wrong_types_of(test.type).empty()) continue;
+    if (plan::wrong_type_count(test.type).value_or(0) == 0) continue;
     for (std::size_t j = 0; j < f.args.size(); ++j) {
       if (j != test.position) {
         visit({m, "argument type", f.args[j].type, f.args[j].type_at, "", ""});
@@ -106,11 +96,11 @@ void dispatch_uses(const Root& root, const Visit& visit) {
   // function, passing every argument by its type's name.
   for (const Module& module : root.modules) {
     for (const Function& f : module.functions) {
-      if (!dispatch::check_function_protocol_is_in_range(f)) continue;
-      if (f.name == dispatch::kSpecialCaseFunction) continue;
+      if (!plan::has_dispatch_tests(f)) continue;
+      if (plan::skips_invalid_handle_tests(f)) continue;
       bool any = false;
       for (std::size_t i = 0; i < f.args.size(); ++i) {
-        if (!dispatch::is_object_type(f.args[i].type)) continue;
+        if (!plan::is_object_type(f.args[i].type)) continue;
         any = true;
         const std::string suffix = "_arg_" + std::to_string(i);
         visit({m, "function name", f.name, f.name_at, "invalid_object_handle_", suffix});
@@ -125,7 +115,7 @@ void linear_memory_uses(const Root& root, const Visit& visit) {
   constexpr MacroId m = MacroId::generate_linear_memory_host_fn_tests;
   for (const Module& module : root.modules) {
     for (const Function& f : module.functions) {
-      if (!synth_linear_memory_tests::has_preloaded_memory_builder(f.name)) continue;
+      if (!plan::has_preloaded_memory_builder(f.name)) continue;
       visit({m, "function name", f.name, f.name_at, kBuilderPrefix, ""});
     }
   }

@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "description.h"
-#include "macros.h"
+#include "hostgen.h"
 
 namespace hostgen::cli::lint {
 

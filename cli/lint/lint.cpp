@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "description.h"
-#include "error.h"
+#include "hostgen.h"
 #include "lint/rules.h"
 #include "tokens/ident.h"
 #include "tokens/utf8.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "description.h"
 #include "diagnostic.h"
+#include "hostgen.h"
 
 namespace hostgen::cli::lint {
 

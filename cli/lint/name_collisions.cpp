@@ -12,9 +12,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "hostgen.h"
 #include "lint/nfc.h"
 #include "lint/rules.h"
-#include "synth_wasm_expr_type/catalogue.h"
 #include "tokens/ident.h"
 #include "tokens/utf8.h"
 
@@ -112,19 +112,12 @@ void check_description_names(const Input& in, Diagnostics& out) {
 // Variants that the expression macro makes itself in the enum of a type:
 // the subtype forms of the table, existing_or_sub_expr, the constant form.
 void check_expression_variants(const Input& in, Diagnostics& out) {
-  namespace expr = synth_wasm_expr_type;
   std::map<std::string, std::set<std::string>> made;  // type -> NFC variant names
   for (const Module& m : in.root.modules) {
     for (const Function& f : m.functions) {
       if (made.count(f.return_) != 0) continue;
       std::set<std::string>& names = made[f.return_];
-      for (const expr::SubtypeRow& row : expr::subtype_table()) {
-        if (row.supertype == f.return_) names.insert("sub_" + std::string(row.subtype));
-      }
-      names.insert(expr::synthesize_existing_or_sub_expr_function(f.return_).name);
-      if (auto constant = expr::synthesize_const_expr_function(f.return_)) {
-        names.insert(constant->name);
-      }
+      for (std::string& name : plan::own_variant_names(f.return_)) names.insert(std::move(name));
     }
   }
   for (const Module& m : in.root.modules) {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "description.h"
 #include "diagnostic.h"
+#include "hostgen.h"
 
 namespace hostgen::cli::lint {
 

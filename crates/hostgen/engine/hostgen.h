@@ -10,6 +10,8 @@
 //   check      check_description: every problem a macro would refuse
 //   print      print_pretty, print_compact, PiecewisePrinter
 //   lex        lex (macro input given as text)
+//   plan       what the generators plan for a description (plan::), for
+//              sizing an expansion and checking its names without running it
 //
 // Example, the CLI's `expand` in short:
 //   std::optional<MacroId> id = macro_by_name("generate_synth_wasm_expr_type");
@@ -18,6 +20,8 @@
 //   for (const GeneratorError& error : e.compile_errors) report(error);
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,5 +67,48 @@ struct DescriptionProblem {
 // stop at the first: the positional export names and their uniqueness.
 // `path` is the description's name as the user wrote it; messages quote it.
 std::vector<DescriptionProblem> check_description(const Root& root, std::string_view path);
+
+// What the generators plan for a description, for hosts that size an
+// expansion or check the names it makes without running it (the linter of
+// `hostgen check`). Each follows the generator's own rule.
+namespace plan {
+
+// generate_synth_wasm_expr_type: the two function forms with arms of their
+// own, and the names of the subtype forms ("sub_" + subtype).
+bool is_const_expr_fn(const Function& f);
+bool is_existing_or_sub_fn(const Function& f);
+std::vector<std::string> subtype_form_names();
+// The variants it makes itself in the enum of `type`: the subtype forms whose
+// supertype `type` is, existing_or_sub_expr and the constant form.
+std::vector<std::string> own_variant_names(std::string_view type);
+
+// generate_synth_dispatch_host_fn_tests: whether a function's protocol range
+// gives it tests, which argument types are objects (one invalid-handle test
+// each), and the one function whose invalid-handle tests are left out.
+bool has_dispatch_tests(const Function& f);
+bool is_object_type(std::string_view type);
+bool skips_invalid_handle_tests(const Function& f);
+
+// How many wrong types a wrong-type test of `type` passes (one block each);
+// nothing for a type outside the type hierarchy, which has no such test.
+std::optional<std::size_t> wrong_type_count(std::string_view type);
+
+// One wrong-type test: the argument type it is about, the function that
+// carries it (a pointer into the Root planned for), the argument's position
+// and the test's name.
+struct WrongTypeTest {
+  std::string type;
+  const Function* carrier;
+  std::size_t position;
+  std::string name;
+};
+// The wrong-type tests of a description, in the order they are emitted.
+std::vector<WrongTypeTest> wrong_type_tests(const Root& root);
+
+// generate_linear_memory_host_fn_tests: whether a function gets a builder
+// with preloaded memory.
+bool has_preloaded_memory_builder(std::string_view function_name);
+
+}  // namespace plan
 
 }  // namespace hostgen
