@@ -2,7 +2,8 @@
 # Builds the hostgen proc-macro crate and runs everything the Rust compiler
 # judges: the crate's documentation (examples run, links resolve) and the invoking-package
 # fixture's tests (cargo test), the dispatch tests of a description whose
-# function names look like mended test names (tests/fixture), the
+# function names look like mended test names (tests/fixture), the plug-in
+# loaded by rust-analyzer's proc-macro server (as editors load it), the
 # compile-failure cases and the rebuild-tracking check (tests/compile_fail).
 #
 # Needs a Rust toolchain, a C++20 compiler and python3. Test-only crates come
@@ -45,6 +46,9 @@ for a in "${cargo_args[@]}"; do harness_args+=("--cargo-arg=$a"); done
 echo "== cargo test: wrong-type test names (tests/fixture/wrong_type_names_test.py)"
 python3 "$root/tests/fixture/wrong_type_names_test.py" --target-dir "$target" "${harness_args[@]}" ||
   status=1
+
+echo "== the plug-in in rust-analyzer's proc-macro server (tests/rust_analyzer_srv_test.py)"
+python3 "$root/tests/rust_analyzer_srv_test.py" --target-dir "$target" "${harness_args[@]}" || status=1
 
 echo "== compile-failure cases and rebuild tracking: tests/compile_fail"
 python3 "$root/tests/compile_fail/run.py" --target-dir "$target" "${harness_args[@]}" || status=1
