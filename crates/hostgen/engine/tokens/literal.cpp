@@ -224,12 +224,23 @@ void append_unicode_escape(std::string& out, std::uint32_t cp) {
   out += "}";
 }
 
-std::string quote_rust_str(std::string_view text, QuoteStyle style) {
-  std::string out;
-  out.reserve(text.size() + 2);
+void append_quoted_rust_str(std::string& out, std::string_view text, QuoteStyle style) {
   out.push_back('"');
   std::size_t i = 0;
   while (i < text.size()) {
+    // Printable ASCII other than the quote and the backslash stands for
+    // itself: such runs (most of any text) are copied whole.
+    std::size_t run = i;
+    while (run < text.size()) {
+      auto b = static_cast<unsigned char>(text[run]);
+      if (b < 0x20 || b >= 0x7F || b == '"' || b == '\\') break;
+      ++run;
+    }
+    if (run != i) {
+      out.append(text.substr(i, run - i));
+      i = run;
+      if (i == text.size()) break;
+    }
     std::size_t start = i;
     std::int32_t c = decode_utf8(text, i);
     if (c < 0) {
@@ -278,6 +289,12 @@ std::string quote_rust_str(std::string_view text, QuoteStyle style) {
     }
   }
   out.push_back('"');
+}
+
+std::string quote_rust_str(std::string_view text, QuoteStyle style) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_quoted_rust_str(out, text, style);
   return out;
 }
 

@@ -44,6 +44,8 @@ Result<IntegerValue, std::string> integer_value(std::string_view text);
 // compiler refuses raw in a literal.
 enum class QuoteStyle : std::uint8_t { literal, debug };
 std::string quote_rust_str(std::string_view text, QuoteStyle style);
+// The same, appended to `out`.
+void append_quoted_rust_str(std::string& out, std::string_view text, QuoteStyle style);
 
 // Appends Rust's escape of a code point, `\u{202e}` (lower-case hex, as few
 // digits as the value needs).
