@@ -94,40 +94,56 @@ struct Owner {
   const Function* function;
 };
 
-// The protocol bound as a u32 literal, or nothing when absent.
-TokenStream optional_bound(const std::optional<std::uint32_t>& bound) {
-  TokenStream out;
-  if (bound) out.push(Literal::u32_suffixed(*bound));
-  return out;
-}
+// The items are written into a TokenStream or, on the plug-in's text
+// route, straight into the text as a SpacedText: one generic writer each.
+// Values are made in the order the text uses them, so that the first text
+// that is not an identifier is the one that panics.
 
-void emit_function_item(TokenStream& out, IdentCache& idents, const Function& function) {
+template <class Out>
+void emit_function_item(Out& out, IdentCache& idents, const Function& function) {
   if (function.docs && !function.docs->empty()) {
-    emit<R"(#[doc = #docs])">(out, "docs"_h = Literal::string(*function.docs));
+    emit<R"(#[doc = #docs])">(out, "docs"_h = string_literal(*function.docs));
   }
-  // The identifiers are made in the order they are written, so that the
-  // first text that is not one is the one that panics.
-  Ident name = Ident::make(function.name);
   emit<R"(
     { #export, #min_protocol, #max_protocol, fn #name(#(#arg: #type),*) -> #return_type }
-  )">(
-      out, "export"_h = Literal::string(function.export_),
-      "min_protocol"_h = optional_bound(function.min_supported_protocol),
-      "max_protocol"_h = optional_bound(function.max_supported_protocol),
-      "name"_h = std::move(name),
-      "arg"_h = each(function.args, [&](const Arg& a) { return idents.get(a.name); }),
-      "type"_h = each(function.args, [&](const Arg& a) { return idents.get(a.type); }),
-      "return_type"_h = [&] { return Ident::make(function.return_); });
+  )">(out, "export"_h = string_literal(function.export_),
+      "min_protocol"_h = u32_literal(function.min_supported_protocol),
+      "max_protocol"_h = u32_literal(function.max_supported_protocol),
+      "name"_h = ident(function.name),
+      "arg"_h =
+          each(function.args, [&](const Arg& a) -> const Ident& { return idents.get(a.name); }),
+      "type"_h =
+          each(function.args, [&](const Arg& a) -> const Ident& { return idents.get(a.type); }),
+      "return_type"_h = ident(function.return_));
 }
 
-void emit_module_item(TokenStream& out, IdentCache& idents, const Module& module) {
-  TokenStream functions;
-  for (const Function& function : module.functions) {
-    emit_function_item(functions, idents, function);
-  }
-  emit<R"(mod #name #export { #functions })">(out, "name"_h = Ident::make(module.name),
-                                              "export"_h = Literal::string(module.export_),
-                                              "functions"_h = std::move(functions));
+template <class Out>
+void emit_module_item(Out& out, IdentCache& idents, const Module& module) {
+  emit<R"(mod #name #export { #functions })">(
+      out, "name"_h = ident(module.name), "export"_h = string_literal(module.export_),
+      "functions"_h = [&](auto& functions) {
+        for (const Function& function : module.functions) {
+          emit_function_item(functions, idents, function);
+        }
+      });
+}
+
+template <class Out>
+void emit_enumeration_macro(Out& out, const Root& root) {
+  IdentCache idents;  // argument names and types recur across functions
+  emit<R"(
+    #[doc(hidden)]
+    #[macro_export]
+    macro_rules! _call_macro_with_all_host_functions {
+      {$macro_to_call_back:ident} => {
+        $macro_to_call_back! { #modules }
+      };
+    }
+    pub use _call_macro_with_all_host_functions as call_macro_with_all_host_functions;
+  )">(
+      out, "modules"_h = [&](auto& modules) {
+        for (const Module& module : root.modules) emit_module_item(modules, idents, module);
+      });
 }
 
 }  // namespace
@@ -187,19 +203,9 @@ std::vector<ExportNameViolation> check_export_names(const Root& root, std::strin
 }
 
 TokenStream emit_enumeration_macro(const Root& root) {
-  TokenStream modules;
-  IdentCache idents;  // argument names and types recur across functions
-  for (const Module& module : root.modules) emit_module_item(modules, idents, module);
-  return quote<R"(
-    #[doc(hidden)]
-    #[macro_export]
-    macro_rules! _call_macro_with_all_host_functions {
-      {$macro_to_call_back:ident} => {
-        $macro_to_call_back! { #modules }
-      };
-    }
-    pub use _call_macro_with_all_host_functions as call_macro_with_all_host_functions;
-  )">("modules"_h = std::move(modules));
+  TokenStream out;
+  emit_enumeration_macro(out, root);
+  return out;
 }
 
 Result<void> generate(const GeneratorInput& input, ItemSink& out) {
@@ -208,8 +214,7 @@ Result<void> generate(const GeneratorInput& input, ItemSink& out) {
   if (!violations.empty()) {
     return GeneratorError{std::move(violations.front().message), input.literal.span};
   }
-  out.stream().append(emit_enumeration_macro(input.root));
-  out.end_items();
+  write_items(out, [&](auto& items) { emit_enumeration_macro(items, input.root); });
   return {};
 }
 

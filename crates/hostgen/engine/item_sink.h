@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "tokens/spaced_text.h"
 #include "tokens/token.h"
 
 namespace hostgen {
@@ -25,6 +26,13 @@ class ItemSink {
     if (!stream_.empty()) take(stream_);
   }
 
+  // A sink that takes items as spaced Rust source (tokens/spaced_text.h)
+  // gives a writer for them after taking what stream() holds; nothing when
+  // it takes only trees. What is written there up to end_text() is complete
+  // items, as if written into stream() and ended with end_items().
+  virtual SpacedText* begin_text() { return nullptr; }
+  virtual void end_text() {}
+
  protected:
   ~ItemSink() = default;
   // Receives the finished items written so far; may consume them.
@@ -33,6 +41,20 @@ class ItemSink {
  private:
   TokenStream stream_;
 };
+
+// Writes items with `write(out)`: as text when the sink takes text (`out`
+// is then a SpacedText), as trees into its stream otherwise. The output is
+// the same either way, so `write` is one generic function for both.
+template <class Write>
+void write_items(ItemSink& sink, const Write& write) {
+  if (SpacedText* text = sink.begin_text()) {
+    write(*text);
+    sink.end_text();
+    return;
+  }
+  write(sink.stream());
+  sink.end_items();
+}
 
 // Keeps every item, in order, in one stream.
 class CollectingSink final : public ItemSink {

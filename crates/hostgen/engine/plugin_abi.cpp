@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -11,7 +12,7 @@
 #include "hostgen.h"
 #include "tokens/ident.h"
 #include "tokens/lexer.h"
-#include "tokens/printer.h"
+#include "tokens/spaced_text.h"
 #include "tokens/utf8.h"
 
 namespace hostgen::wire {
@@ -159,74 +160,15 @@ void encode_into(const TokenStream& stream, std::string& out) {
   for (const TokenTree& tree : stream) encode_tree(tree, out, encode_into);
 }
 
-// Text runs. A run of trees crosses as the shortest Rust source that lexes
-// back to exactly those trees (print_spaced), so that the compiler's lexer
-// rebuilds them in one call. A tree may join a run only when the compiler's
-// lexer gives it back unchanged in every edition: it carries the call-site
-// span (so do all trees inside it), it is no None-delimited group (source
-// text has none), and its spacing is the one the lexer would give it.
+// Text runs. A run of trees crosses as spaced source that lexes back to
+// exactly those trees (tokens/spaced_text.h: the form and the rules a tree
+// must keep to join a run), so that the compiler's lexer rebuilds them in
+// one call.
 
-// Numbers, strings, characters, byte strings and raw strings lex alike in
-// every edition; `-1`, `c"..."` (a literal from edition 2021 on) and any
-// other form cross as tokens.
-bool literal_lexes_back(std::string_view text) {
-  if (text.empty()) return false;
-  char c = text[0];
-  if ((c >= '0' && c <= '9') || c == '"' || c == '\'') return true;
-  if (text.size() < 2) return false;
-  if (c == 'b') return text[1] == '"' || text[1] == '\'' || text[1] == 'r';
-  if (c == 'r') return text[1] == '"' || text[1] == '#';
-  return false;
-}
-
-bool stream_lexes_back(const TokenStream& s);
 void encode_runs(const TokenStream& stream, std::string& out);
-
-// The tree's own conditions, apart from its neighbours.
-bool tree_lexes_back(const TokenTree& t) {
-  if (t.span().id != 0) return false;
-  switch (t.kind()) {
-    case TokenKind::Ident:
-      return t.ident().text() != "$crate";
-    case TokenKind::Punct:
-      return true;
-    case TokenKind::Literal:
-      return literal_lexes_back(t.literal().text());
-    case TokenKind::Group:
-      return t.group().delimiter() != Delimiter::None && stream_lexes_back(t.group().stream());
-  }
-  return false;
-}
-
-// The lexer makes a punct Joint exactly when a punct follows it unspaced,
-// and the `'` of a lifetime Joint to its identifier. So a Joint punct needs
-// its successor in the same run (`next`, null when the successor is not in
-// it: a run's last token comes back Alone), a `'` must be a lifetime's, and
-// `//` or `/*` would open a comment. Only a Joint punct's answer depends on
-// `next`.
-bool spacing_lexes_back(const TokenTree& t, const TokenTree* next) {
-  if (!t.is_punct()) return true;
-  const Punct& p = t.punct();
-  if (p.ch() == '\'') {
-    return p.spacing() == Spacing::Joint && next != nullptr && next->is_ident() &&
-           !next->ident().is_raw();
-  }
-  if (p.spacing() == Spacing::Alone) return true;
-  if (next == nullptr || !next->is_punct()) return false;
-  char n = next->punct().ch();
-  return n != '\'' && !(p.ch() == '/' && (n == '/' || n == '*'));
-}
 
 bool is_joint_punct(const TokenTree& t) {
   return t.is_punct() && t.punct().spacing() == Spacing::Joint;
-}
-
-bool stream_lexes_back(const TokenStream& s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const TokenTree* next = i + 1 < s.size() ? &s[i + 1] : nullptr;
-    if (!tree_lexes_back(s[i]) || !spacing_lexes_back(s[i], next)) return false;
-  }
-  return true;
 }
 
 // Writes one wire stream whose trees arrive in pieces (an expansion's items
@@ -250,6 +192,26 @@ class StreamWriter {
     add(joined.begin(), joined.end(), false);
   }
   void add(const TokenTree* begin, const TokenTree* end) { add(begin, end, true); }
+
+  // Lets the caller write trees as spaced text into the output: the run
+  // open at the end of the stream is continued, or one begun. Refused (on
+  // the token route, or while trees wait for their successor) with false.
+  bool begin_text() {
+    if (route_ == Route::Tokens || !carry_.empty()) return false;
+    text_at_ = out_.size();
+    text_continues_run_ = run_len_at_ != kNoRun;
+    text_items_ = items_;
+    open_run();
+    return true;
+  }
+  // After the caller's text; `wrote`: it wrote any. A run opened for no
+  // text is taken back, as an empty run is no token source.
+  void end_text(bool wrote) {
+    if (wrote) return;
+    out_.resize(text_at_);
+    items_ = text_items_;
+    if (!text_continues_run_) run_len_at_ = kNoRun;
+  }
 
   // Writes what waits and the stream's tree count.
   void finish() {
@@ -324,6 +286,10 @@ class StreamWriter {
   std::size_t run_len_at_ = kNoRun;
   TokenStream carry_;
   std::vector<bool> in_run_;
+  // Where the caller's text began, and the state to restore without it.
+  std::size_t text_at_ = 0;
+  bool text_continues_run_ = false;
+  std::uint32_t text_items_ = 0;
 };
 
 // Like encode_into, with every stretch of trees that lexes back as one text
@@ -343,6 +309,19 @@ class EncodingSink final : public ItemSink {
   void finish() {
     end_items();
     writer_.finish();
+  }
+
+  // Items written as text go straight into the wire's text run.
+  SpacedText* begin_text() override {
+    end_items();
+    if (!writer_.begin_text()) return nullptr;
+    text_.emplace(out_);
+    return &*text_;
+  }
+  void end_text() override {
+    text_->finish();
+    writer_.end_text(!text_->empty());
+    text_.reset();
   }
 
  protected:
@@ -374,6 +353,7 @@ class EncodingSink final : public ItemSink {
   static constexpr std::size_t kBytesPerToken = 7;
   std::string& out_;
   StreamWriter writer_;
+  std::optional<SpacedText> text_;
 };
 
 // Reads one stream; `depth` is the number of groups around it. Text runs

@@ -419,42 +419,6 @@ class Printer {
   bool closing_bar_pending_ = false;
 };
 
-void print_spaced_tree(const TokenTree& t, std::string& out);
-
-void print_spaced_trees(const TokenTree* begin, const TokenTree* end, std::string& out) {
-  for (const TokenTree* p = begin; p != end; ++p) {
-    if (p != begin && !(p[-1].is_punct() && p[-1].punct().spacing() == Spacing::Joint)) {
-      out.push_back(' ');
-    }
-    print_spaced_tree(*p, out);
-  }
-}
-
-void print_spaced_tree(const TokenTree& t, std::string& out) {
-  switch (t.kind()) {
-    case TokenKind::Ident:
-      if (t.ident().is_raw()) out.append("r#");
-      out.append(t.ident().text());
-      return;
-    case TokenKind::Punct:
-      out.push_back(t.punct().ch());
-      return;
-    case TokenKind::Literal:
-      out.append(t.literal().text());
-      return;
-    case TokenKind::Group: {
-      static constexpr std::string_view kOpen[] = {"( ", "{ ", "[ ", ""};
-      static constexpr std::string_view kClose[] = {" )", " }", " ]", ""};
-      const Group& g = t.group();
-      auto d = static_cast<std::size_t>(g.delimiter());
-      out.append(kOpen[d]);
-      print_spaced_trees(g.stream().begin(), g.stream().end(), out);
-      out.append(kClose[d]);
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 // The printer and the pieces whose tokens it may still look at.
@@ -494,10 +458,6 @@ void PiecewisePrinter::finish() {
   st.pending = nullptr;
   st.printer.finish();
   st.pieces.clear();
-}
-
-void print_spaced(const TokenTree* begin, const TokenTree* end, std::string& out) {
-  print_spaced_trees(begin, end, out);
 }
 
 std::string print_pretty(const TokenStream& stream) {

@@ -48,13 +48,4 @@ class PiecewisePrinter {
 // Prints on one line with single spaces where needed; lexes back the same.
 std::string print_compact(const TokenStream& stream);
 
-// Appends the trees [begin, end) to `out` with one space between every two
-// tokens but after a Joint punct, and inside delimiters: `( a :: b , 'c )`.
-// A lexer that records which tokens touch (as the compiler's does, to print
-// them) then sees none touching but what is Joint, exactly as for tokens
-// built one by one, so even their printed form agrees. The spaces subsume
-// every one the lexer needs (`a b`, `= =`, `1 .0`, `# "x"`). A None-delimited
-// group prints as its contents, so it does not come back.
-void print_spaced(const TokenTree* begin, const TokenTree* end, std::string& out);
-
 }  // namespace hostgen

@@ -31,6 +31,20 @@ void Fill::append_to(TokenStream& out, bool last_use) const {
   }
 }
 
+void Fill::append_to(SpacedText& out, bool) const {
+  switch (v_.index()) {
+    case 0:
+      out.push(std::get<0>(v_));
+      break;
+    case 1:
+      out.append(std::get<1>(v_));
+      break;
+    case 2:
+      out.append(*std::get<2>(v_));
+      break;
+  }
+}
+
 std::size_t Fill::size() const {
   switch (v_.index()) {
     case 0:
@@ -196,7 +210,9 @@ std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::u
       nodes_[open_at].first_hole = static_cast<std::uint32_t>(direct_holes_.size());
       nodes_[open_at].hole_count = static_cast<std::uint32_t>(inner.size());
       direct_holes_.insert(direct_holes_.end(), inner.begin(), inner.end());
-      nodes_.push_back(Node{Node::Op::Close});
+      Node close{Node::Op::Close};
+      close.delimiter = t.group().delimiter();
+      nodes_.push_back(std::move(close));
       continue;
     }
     Node n{Node::Op::Token};
@@ -212,21 +228,22 @@ std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::u
   return children;
 }
 
-std::size_t CompiledTemplate::fill_size(const FillRef* fills, std::uint32_t first,
+std::size_t CompiledTemplate::fill_size(const FillRef<TokenStream>* fills, std::uint32_t first,
                                         std::uint32_t count) const {
   std::size_t n = 0;
   for (std::uint32_t k = first; k < first + count; ++k) {
-    const FillRef& f = fills[direct_holes_[k]];
+    const FillRef<TokenStream>& f = fills[direct_holes_[k]];
     n += f.value ? f.value->size() : 1;
   }
   return n;
 }
 
-std::size_t CompiledTemplate::repetition_count(const Node& begin, const FillRef* fills) const {
+template <class Out>
+std::size_t CompiledTemplate::repetition_count(const Node& begin, const FillRef<Out>* fills) const {
   std::size_t count = 0;
   bool seen = false;
   for (std::uint32_t k = begin.first_hole; k < begin.first_hole + begin.hole_count; ++k) {
-    const FillRef& f = fills[direct_holes_[k]];
+    const FillRef<Out>& f = fills[direct_holes_[k]];
     if (!f.is_list) continue;
     if (seen && f.count != count) {
       throw Panic("template repetition over lists of different lengths (" + std::to_string(count) +
@@ -238,7 +255,7 @@ std::size_t CompiledTemplate::repetition_count(const Node& begin, const FillRef*
   return count;
 }
 
-void CompiledTemplate::expand(TokenStream& out, const FillRef* fills) const {
+void CompiledTemplate::expand(TokenStream& out, const FillRef<TokenStream>* fills) const {
   // Groups under construction: the stream being filled and its delimiter;
   // on the machine stack unless the template nests unusually deep.
   struct Open {
@@ -265,7 +282,7 @@ void CompiledTemplate::expand(TokenStream& out, const FillRef* fills) const {
         cur->push(n.token);
         break;
       case Node::Op::Hole: {
-        const FillRef& f = fills[n.hole];
+        const FillRef<TokenStream>& f = fills[n.hole];
         if (f.value) {
           f.value->append_to(*cur, !n.repeated && n.use + 1 == uses_[n.hole]);
         } else {
@@ -304,6 +321,52 @@ void CompiledTemplate::expand(TokenStream& out, const FillRef* fills) const {
             last = Punct(last.ch(), Spacing::Joint, last.span());
           }
           cur->push(Punct(begin.separator));
+        }
+        pc = n.jump;
+        break;
+      }
+    }
+  }
+}
+
+// The same program written as text: a group is its brackets around what
+// is written between them, so nothing is held but the position in the
+// program.
+void CompiledTemplate::expand(SpacedText& out, const FillRef<SpacedText>* fills) const {
+  std::size_t item = 0;
+  std::size_t items = 0;
+  for (std::size_t pc = 0; pc < nodes_.size(); ++pc) {
+    const Node& n = nodes_[pc];
+    switch (n.op) {
+      case Node::Op::Token:
+        out.push(n.token);
+        break;
+      case Node::Op::Hole: {
+        const FillRef<SpacedText>& f = fills[n.hole];
+        if (f.value) {
+          f.value->append_to(out, false);
+        } else {
+          f.append(f.list, item, out);
+        }
+        break;
+      }
+      case Node::Op::Open:
+        out.open(n.delimiter);
+        break;
+      case Node::Op::Close:
+        out.close(n.delimiter);
+        break;
+      case Node::Op::RepeatBegin:
+        items = repetition_count(n, fills);
+        item = 0;
+        if (items == 0) pc = n.jump;
+        break;
+      case Node::Op::RepeatEnd: {
+        if (++item == items) break;
+        const Node& begin = nodes_[n.jump];
+        if (begin.separator != 0) {
+          out.join_last_punct();
+          out.push(Punct(begin.separator));
         }
         pc = n.jump;
         break;

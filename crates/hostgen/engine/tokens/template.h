@@ -4,6 +4,10 @@
 //   emit<R"(fn #name(#(#arg: u32),*) { #body })">(
 //       out, "name"_h = ident, "arg"_h = each(arg_names), "body"_h = std::move(body));
 //
+// `out` is a TokenStream, or a SpacedText (tokens/spaced_text.h) to write
+// the same tokens as spaced source without building their trees; a fill
+// that writes (`[&](auto& out) { ... }`) then gets the SpacedText.
+//
 // `#[...]` and `#!` stay literal attribute tokens; `#` followed by an
 // identifier is a hole; `#( ... )*` repeats its contents once per item of the
 // lists filling the holes inside it, and `#( ... ),*` puts the punctuation
@@ -23,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +36,7 @@
 #include <variant>
 #include <vector>
 
+#include "tokens/spaced_text.h"
 #include "tokens/text.h"
 #include "tokens/token.h"
 
@@ -71,6 +77,7 @@ class Fill {
   // Appends the value to `out`. A moved-in value is moved out on its last
   // use and copied before that.
   void append_to(TokenStream& out, bool last_use) const;
+  void append_to(SpacedText& out, bool last_use) const;
   // How many trees append_to adds.
   std::size_t size() const;
 
@@ -80,10 +87,14 @@ class Fill {
 
 namespace detail {
 // Appends what `f(args...)` makes, or lets `f(out, args...)` write it.
-template <class F, class... A>
-void put(TokenStream& out, const F& f, A&&... args) {
-  if constexpr (std::is_invocable_v<const F&, TokenStream&, A...>) {
+template <class Out, class F, class... A>
+void put(Out& out, const F& f, A&&... args) {
+  if constexpr (std::is_invocable_v<const F&, Out&, A...>) {
     f(out, std::forward<A>(args)...);
+  } else if constexpr (std::is_same_v<Out, SpacedText>) {
+    static_assert(std::is_invocable_v<const F&, A...>,
+                  "a fill written as text must make a value or take `auto& out`");
+    out.push(f(std::forward<A>(args)...));
   } else {
     Fill(f(std::forward<A>(args)...)).append_to(out, true);
   }
@@ -106,20 +117,20 @@ struct Each {
 // Example: "arg"_h = each(function.args, [](const Arg& a) { return Ident::make(a.name); })
 template <class Range, class F>
 auto each(const Range& range, F f) {
-  auto item = [&range, f = std::move(f)](TokenStream& out, std::size_t i) {
+  auto item = [&range, f = std::move(f)](auto& out, std::size_t i) {
     detail::put(out, f, range[i]);
   };
   return Each<decltype(item)>{static_cast<std::size_t>(std::size(range)), std::move(item)};
 }
 template <class Range>
 auto each(const Range& range) {
-  auto item = [&range](TokenStream& out, std::size_t i) { Fill(range[i]).append_to(out, true); };
+  auto item = [&range](auto& out, std::size_t i) { Fill(range[i]).append_to(out, true); };
   return Each<decltype(item)>{static_cast<std::size_t>(std::size(range)), std::move(item)};
 }
 // A list of `count` items, item i made by `f(i)` or written by `f(out, i)`.
 template <class F>
 auto each_index(std::size_t count, F f) {
-  auto item = [f = std::move(f)](TokenStream& out, std::size_t i) { detail::put(out, f, i); };
+  auto item = [f = std::move(f)](auto& out, std::size_t i) { detail::put(out, f, i); };
   return Each<decltype(item)>{count, std::move(item)};
 }
 
@@ -149,6 +160,48 @@ struct Later {
 };
 
 namespace detail {
+template <class Out>
+inline constexpr bool is_text = std::is_same_v<std::remove_cvref_t<Out>, SpacedText>;
+}  // namespace detail
+
+// Writers for the commonest fills (`"name"_h = ident(text)`): their token
+// is made where the expansion reaches the hole, in the order the text uses
+// them, and written straight into the text when the output is a SpacedText,
+// without making a token. The viewed text must outlive the expansion.
+//   string_literal(v)  the string literal of `v` (Literal::string)
+//   u32_literal(b)     `21u32` (Literal::u32_suffixed), nothing for an empty optional
+//   ident(t)           the identifier `t`, checked as Ident::make checks it
+inline auto string_literal(std::string_view value) {
+  return [value](auto& out) {
+    if constexpr (detail::is_text<decltype(out)>) {
+      out.push_string_literal(value);
+    } else {
+      out.push(Literal::string(value));
+    }
+  };
+}
+inline auto u32_literal(const std::optional<std::uint32_t>& value) {
+  return [&value](auto& out) {
+    if (!value) return;
+    if constexpr (detail::is_text<decltype(out)>) {
+      out.push_u32_literal(*value);
+    } else {
+      out.push(Literal::u32_suffixed(*value));
+    }
+  };
+}
+inline auto ident(std::string_view text) {
+  return [text](auto& out) {
+    if constexpr (detail::is_text<decltype(out)>) {
+      Ident::require_valid(text);
+      out.push_plain_ident(text);
+    } else {
+      out.push(Ident::make(text));
+    }
+  };
+}
+
+namespace detail {
 
 template <class T>
 inline constexpr bool is_each = false;
@@ -163,13 +216,14 @@ struct FixedString {
   constexpr std::string_view view() const { return {data, N - 1}; }
 };
 
-// One call's fill of one hole, as the expansion sees it: a single value, or
-// a list whose item i `append(list, i, out)` appends.
+// One call's fill of one hole, as the expansion into an `Out` sees it: a
+// single value, or a list whose item i `append(list, i, out)` appends.
+template <class Out>
 struct FillRef {
   const Fill* value = nullptr;
   const void* list = nullptr;  // an Each, or a Later when not is_list
   std::size_t count = 0;
-  void (*append)(const void* list, std::size_t i, TokenStream& out) = nullptr;
+  void (*append)(const void* list, std::size_t i, Out& out) = nullptr;
   bool is_list = false;
 };
 
@@ -180,14 +234,15 @@ class CompiledTemplate {
   // use; a text whose lexed holes differ is a panic (a fault of the check).
   CompiledTemplate(std::string_view text, std::span<const std::string_view> names);
   // `fills[k]` fills hole k of `names`.
-  void expand(TokenStream& out, const FillRef* fills) const;
+  void expand(TokenStream& out, const FillRef<TokenStream>* fills) const;
+  void expand(SpacedText& out, const FillRef<SpacedText>* fills) const;
 
  private:
   // The template as a flat program: tokens, holes, group brackets and
   // repetition brackets, so that expansion needs no recursion.
   struct Node {
     enum class Op : std::uint8_t { Token, Hole, Open, Close, RepeatBegin, RepeatEnd } op;
-    Delimiter delimiter = Delimiter::None;  // Open
+    Delimiter delimiter = Delimiter::None;  // Open, Close
     bool repeated = false;                  // Hole: inside a repetition
     char separator = 0;                     // RepeatBegin: 0 for none
     std::uint32_t hole = 0;                 // Hole: index into names_
@@ -207,8 +262,10 @@ class CompiledTemplate {
   // and the hole indices used directly in it.
   std::uint32_t flatten(const TokenStream& s, std::vector<std::uint32_t>& holes, bool repeated);
   std::uint32_t hole_index(std::string_view name);
-  std::size_t fill_size(const FillRef* fills, std::uint32_t first, std::uint32_t count) const;
-  std::size_t repetition_count(const Node& begin, const FillRef* fills) const;
+  std::size_t fill_size(const FillRef<TokenStream>* fills, std::uint32_t first,
+                        std::uint32_t count) const;
+  template <class Out>
+  std::size_t repetition_count(const Node& begin, const FillRef<Out>* fills) const;
 
   std::string text_;
   TextPool pool_;  // the texts of the template's tokens, copied without counting
@@ -262,45 +319,50 @@ constexpr HoleName<Name> operator""_h() {
 
 namespace detail {
 
-template <class F>
-void append_item(const void* list, std::size_t i, TokenStream& out) {
+template <class Out, class F>
+void append_item(const void* list, std::size_t i, Out& out) {
   static_cast<const Each<F>*>(list)->item(out, i);
 }
 
-template <FixedString Name>
-FillRef fill_ref(const NamedFill<Name, Fill>& f) {
-  return FillRef{&f.value};
+template <class Out, FixedString Name>
+FillRef<Out> fill_ref(const NamedFill<Name, Fill>& f) {
+  return FillRef<Out>{&f.value};
 }
-template <class F>
-void append_later(const void* later, std::size_t, TokenStream& out) {
+template <class Out, class F>
+void append_later(const void* later, std::size_t, Out& out) {
   put(out, static_cast<const Later<F>*>(later)->make);
 }
 
-template <FixedString Name, class F>
-FillRef fill_ref(const NamedFill<Name, Each<F>>& f) {
-  return FillRef{nullptr, &f.value, f.value.count, &append_item<F>, true};
+template <class Out, FixedString Name, class F>
+FillRef<Out> fill_ref(const NamedFill<Name, Each<F>>& f) {
+  return FillRef<Out>{nullptr, &f.value, f.value.count, &append_item<Out, F>, true};
 }
-template <FixedString Name, class F>
-FillRef fill_ref(const NamedFill<Name, Later<F>>& f) {
-  return FillRef{nullptr, &f.value, 1, &append_later<F>, false};
+template <class Out, FixedString Name, class F>
+FillRef<Out> fill_ref(const NamedFill<Name, Later<F>>& f) {
+  return FillRef<Out>{nullptr, &f.value, 1, &append_later<Out, F>, false};
 }
 
-template <FixedString Text, class... Fills>
-void expand(TokenStream& out, const Fills&... fills) {
+template <FixedString Text, class Out, class... Fills>
+void expand(Out& out, const Fills&... fills) {
   constexpr const HoleTable& holes = kHoles<Text>;
   constexpr auto order = order_fills(
       holes, std::array<FillName, sizeof...(Fills)>{FillName{Fills::name, Fills::is_list}...});
-  const std::array<FillRef, sizeof...(Fills)> given{fill_ref(fills)...};
-  std::array<FillRef, holes.count> by_hole{};
+  const std::array<FillRef<Out>, sizeof...(Fills)> given{fill_ref<Out>(fills)...};
+  std::array<FillRef<Out>, holes.count> by_hole{};
   for (std::size_t k = 0; k < holes.count; ++k) by_hole[k] = given[order[k]];
   compiled<Text>().expand(out, by_hole.data());
 }
 
+template <class Out>
+inline constexpr bool is_output =
+    std::is_same_v<Out, TokenStream> || std::is_same_v<Out, SpacedText>;
+
 }  // namespace detail
 
-// Appends the filled template to `out`.
-template <detail::FixedString Text, class... Fills>
-void emit(TokenStream& out, const Fills&... fills) {
+// Appends the filled template to `out` (a TokenStream or a SpacedText).
+template <detail::FixedString Text, class Out, class... Fills>
+requires detail::is_output<Out>
+void emit(Out& out, const Fills&... fills) {
   detail::expand<Text>(out, fills...);
 }
 

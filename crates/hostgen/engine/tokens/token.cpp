@@ -11,17 +11,19 @@
 
 namespace hostgen {
 
-Ident Ident::make(std::string_view text, Span span) {
+void Ident::require_valid(std::string_view text) {
   if (!is_valid_ident(text)) {
     throw Panic("`" + rust_debug_string(text) + "` is not a valid identifier");
   }
+}
+
+Ident Ident::make(std::string_view text, Span span) {
+  require_valid(text);
   return Ident(SharedText(text), false, span);
 }
 
 Ident Ident::make_raw(std::string_view text, Span span) {
-  if (!is_valid_ident(text)) {
-    throw Panic("`" + rust_debug_string(text) + "` is not a valid identifier");
-  }
+  require_valid(text);
   if (!can_be_raw(text)) throw Panic("`" + std::string(text) + "` cannot be a raw identifier");
   return Ident(SharedText(text), true, span);
 }

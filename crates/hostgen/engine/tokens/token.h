@@ -38,6 +38,8 @@ class Ident {
   // Validating constructors. Example: Ident::make("wasm_module_calling_foo").
   static Ident make(std::string_view text, Span span = {});
   static Ident make_raw(std::string_view text, Span span = {});
+  // The check of `make` alone, for a text written without making a token.
+  static void require_valid(std::string_view text);
   // For texts already known to be valid (lexer output, fixed names).
   static Ident unchecked(std::string_view text, bool raw = false, Span span = {}) {
     return Ident(SharedText(text), raw, span);

@@ -1,0 +1,101 @@
+// Token trees as spaced Rust source: one space between every two tokens but
+// after a Joint punct, and inside delimiters (`f ( a :: b , 'c )`). The
+// compiler's lexer reads such text back as exactly the trees it was printed
+// from, in every edition, when each tree keeps the rules below; so a run of
+// such trees can cross into the compiler as text, lexed in one call.
+//
+// The rules: every token carries the call-site span (text has no other);
+// no None-delimited group (text has none); no `$crate` identifier; a literal
+// of a form every edition lexes alike (numbers, strings, characters, byte and
+// raw strings, but not `-1` or `c"..."`); and each punct's spacing is the
+// one the lexer gives it: Joint only before another punct (but a `'`, and
+// `/` before `/` or `*`, which would open a comment), and `'` only as a
+// lifetime's, Joint before a plain identifier.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tokens/token.h"
+
+namespace hostgen {
+
+// Whether a literal's source text lexes back alike in every edition.
+bool literal_lexes_back(std::string_view text);
+// Whether the tree keeps the rules that do not depend on its neighbours,
+// and so does everything inside it.
+bool tree_lexes_back(const TokenTree& t);
+// Whether the tree's spacing is what the lexer gives it when `next` (null:
+// nothing, or a tree outside the run) follows it. Only a Joint punct's
+// answer depends on `next`.
+bool spacing_lexes_back(const TokenTree& t, const TokenTree* next);
+// Whether every tree of the stream keeps every rule.
+bool stream_lexes_back(const TokenStream& s);
+
+// Appends the trees [begin, end) in the spaced form, without checking the
+// rules (a None-delimited group prints as its contents, so it does not come
+// back).
+void print_spaced(const TokenTree* begin, const TokenTree* end, std::string& out);
+
+// Writes tokens in the spaced form as they are made, instead of building
+// their trees first: the text is byte for byte what print_spaced gives for
+// the trees the same calls would build. Every token is checked against the
+// rules as it is written; one that breaks them is a fault of the engine and
+// throws std::logic_error.
+//
+//   SpacedText t(out);
+//   t.push(Ident::unchecked("mod")); t.open(Delimiter::Brace); ...; t.close(Delimiter::Brace);
+//   t.finish();
+class SpacedText {
+ public:
+  explicit SpacedText(std::string& out) : out_(out) {}
+  SpacedText(const SpacedText&) = delete;
+  SpacedText& operator=(const SpacedText&) = delete;
+
+  void push(const Ident& ident);
+  void push(Punct punct);
+  void push(const Literal& literal);
+  void push(const Group& group);
+  void push(const TokenTree& tree);
+  void push(const TokenStream& stream) { append(stream); }
+  void append(const TokenStream& stream);
+
+  // A group written in place: open, its contents, close.
+  void open(Delimiter delimiter);
+  void close(Delimiter delimiter);
+
+  // A plain identifier's text, already known to be valid (Ident::make's
+  // check, say), written without making the identifier.
+  void push_plain_ident(std::string_view text);
+
+  // Literals made straight into the text: the source text that
+  // Literal::string and Literal::u32_suffixed would hold.
+  void push_string_literal(std::string_view value);
+  void push_u32_literal(std::uint32_t value);
+
+  // Whether the last token written is a punct; making it Joint (to the
+  // punct written next, as a repetition's separator is).
+  bool last_is_punct() const { return last_ == Last::Punct || last_ == Last::JointPunct; }
+  void join_last_punct();
+
+  // Whether anything has been written.
+  bool empty() const { return last_ == Last::Nothing; }
+  // Ends the text: its last token must not wait for a successor.
+  void finish();
+
+ private:
+  enum class Last : std::uint8_t { Nothing, Opening, Token, Punct, JointPunct };
+  enum class Next : std::uint8_t { Ident, PlainIdent, Punct, Other };
+
+  // Checks the token about to be written against a Joint punct before it,
+  // and writes the space that separates them.
+  void before(Next next, char punct = 0);
+  [[noreturn]] static void broken(std::string_view what);
+
+  std::string& out_;
+  Last last_ = Last::Nothing;
+  char joint_ = 0;  // the last token's character when it is a Joint punct
+};
+
+}  // namespace hostgen
