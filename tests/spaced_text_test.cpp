@@ -1,0 +1,221 @@
+// Tokens written as spaced text as they are made: the text must be what
+// printing the trees gives, byte for byte, and tokens the compiler's lexer
+// would not give back must be refused.
+#include "tokens/spaced_text.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hostgen.h"
+#include "plugin_abi.h"
+#include "test_support.h"
+#include "tokens/printer.h"
+#include "tokens/template.h"
+#include "tokens/token.h"
+
+namespace hostgen {
+namespace {
+
+using testing_support::description_json;
+using testing_support::function_json;
+using testing_support::lex_ok;
+using testing_support::module_json;
+using testing_support::read_file;
+using testing_support::TempDir;
+
+std::string spaced(const TokenStream& s) {
+  std::string out;
+  print_spaced(s.begin(), s.end(), out);
+  return out;
+}
+
+std::string written(const TokenStream& s) {
+  std::string out;
+  SpacedText text(out);
+  text.append(s);
+  text.finish();
+  return out;
+}
+
+TEST(SpacedText, WritesWhatPrintingTheTreesGives) {
+  TokenStream corpus =
+      lex_ok(read_file(std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/tokens/spacing.rs"));
+  ASSERT_TRUE(stream_lexes_back(corpus));
+  EXPECT_EQ(written(corpus), spaced(corpus));
+  for (const char* text : {"", "a", "()", "{ [ ] }", "'a: loop {}", "x += -1 ..= y", "r#type ::c",
+                           "#[doc = \"d\"] fn f(a: u8,) -> u8 { a }"}) {
+    TokenStream s = lex_ok(text);
+    EXPECT_EQ(written(s), spaced(s)) << text;
+  }
+  // Every macro's expansion over the example.
+  const std::string path = std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json";
+  for (std::uint32_t id = 0; id < kMacroCount; ++id) {
+    TokenStream input = id == 0 ? lex_ok("ledger_protocol_version: 21, pre_release_version: 0,")
+                                : lex_ok(Literal::string(path).text());
+    TokenStream out = expand(static_cast<MacroId>(id), input).output;
+    EXPECT_EQ(written(out), spaced(out)) << macro_name(static_cast<MacroId>(id));
+  }
+}
+
+// Each case writes tokens one of which the lexer would not give back from
+// text; the writer refuses it.
+TEST(SpacedText, RefusesWhatWouldNotLexBack) {
+  struct Case {
+    const char* what;
+    std::function<void(SpacedText&)> write;
+  };
+  const Case cases[] = {
+      {"an identifier at an input span",
+       [](SpacedText& t) { t.push(Ident::unchecked("a", false, Span{3})); }},
+      {"a punct at an input span",
+       [](SpacedText& t) { t.push(Punct(',', Spacing::Alone, Span{3})); }},
+      {"`$crate`", [](SpacedText& t) { t.push(Ident::unchecked("$crate")); }},
+      {"a negative literal", [](SpacedText& t) { t.push(Literal::from_source("-1")); }},
+      {"a C string", [](SpacedText& t) { t.push(Literal::from_source("c\"x\"")); }},
+      {"a None-delimited group", [](SpacedText& t) { t.open(Delimiter::None); }},
+      {"a Joint punct before an identifier",
+       [](SpacedText& t) {
+         t.push(Punct('&', Spacing::Joint));
+         t.push(Ident::unchecked("a"));
+       }},
+      {"a Joint punct before a literal",
+       [](SpacedText& t) {
+         t.push(Punct('=', Spacing::Joint));
+         t.push_string_literal("s");
+       }},
+      {"`/` Joint to `/`",
+       [](SpacedText& t) {
+         t.push(Punct('/', Spacing::Joint));
+         t.push(Punct('/'));
+       }},
+      {"`/` Joint to `*`",
+       [](SpacedText& t) {
+         t.push(Punct('/', Spacing::Joint));
+         t.push(Punct('*'));
+       }},
+      {"a Joint punct before `'`",
+       [](SpacedText& t) {
+         t.push(Punct('&', Spacing::Joint));
+         t.push(Punct('\'', Spacing::Joint));
+       }},
+      {"an Alone `'`", [](SpacedText& t) { t.push(Punct('\'')); }},
+      {"`'` before a raw identifier",
+       [](SpacedText& t) {
+         t.push(Punct('\'', Spacing::Joint));
+         t.push(Ident::unchecked("a", true));
+       }},
+      {"a Joint punct closing a group",
+       [](SpacedText& t) {
+         t.open(Delimiter::Parenthesis);
+         t.push(Punct(':', Spacing::Joint));
+         t.close(Delimiter::Parenthesis);
+       }},
+      {"a Joint punct at the end", [](SpacedText& t) { t.push(Punct(':', Spacing::Joint)); }},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    SpacedText text(out);
+    EXPECT_THROW(
+        {
+          c.write(text);
+          text.finish();
+        },
+        std::logic_error)
+        << c.what;
+  }
+}
+
+// A template written as text is its expansion into trees, printed.
+TEST(SpacedText, TemplatesWriteTheTextOfTheirTrees) {
+  const std::vector<std::string> names = {"a", "b", "c"};
+  const std::optional<std::uint32_t> some = 7, none;
+  auto fill = [&](auto& out) {
+    emit<R"(
+      #[doc = #docs] fn #name(#(#arg: u32),*) -> #ret { #(#arg +),* ; #(#arg)* #body }
+      const _: () = (#min, #max, #empty);
+    )">(
+        out, "docs"_h = string_literal("say \"hi\"\n"), "name"_h = ident("f"),
+        "arg"_h = each(names, [](const std::string& n) { return Ident::make(n); }),
+        "ret"_h = lex_ok("::core::primitive::u8"),
+        "body"_h = [](auto& body) { emit<R"(x ..= 'l: loop {})">(body); },
+        "min"_h = u32_literal(some), "max"_h = u32_literal(none), "empty"_h = TokenStream());
+  };
+  TokenStream tree;
+  fill(tree);
+  std::string text;
+  SpacedText writer(text);
+  fill(writer);
+  writer.finish();
+  EXPECT_EQ(text, spaced(tree));
+  EXPECT_TRUE(lex_ok(text) == tree);
+}
+
+// The plug-in writes as text what it can: its bytes are those of the
+// expansion built as trees and then encoded, for every macro, on the
+// descriptions that shape the output most (empty modules, no functions,
+// docs that need escapes, absent bounds).
+TEST(SpacedText, PluginBytesAreThoseOfTheTreesEncoded) {
+  TempDir dir;
+  std::vector<std::string> paths = {std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json"};
+  paths.push_back(dir.write("empty.json", R"({"modules": []})"));
+  paths.push_back(dir.write("shapes.json",
+                            R"({"modules": [{"name": "e", "export": "e", "functions": []},
+         {"name": "m", "export": "m\"x", "functions": [
+           {"export": "_", "name": "f", "args": [], "return": "Void", "docs": "a \"q\" \\ \u202e\n\u00e9"},
+           {"export": "0", "name": "g", "args": [{"name": "a", "type": "U32Val"},
+             {"name": "b", "type": "U32Val"}], "return": "Val", "min_supported_protocol": 20,
+             "max_supported_protocol": 4294967295}]}]})"));
+  for (const std::string& path : paths) {
+    TokenStream input;
+    input.push(Literal::string(path));
+    std::string in;
+    wire::encode_stream(input, in);
+    for (MacroId id : testing_support::kFileMacros) {
+      std::uint8_t* result = nullptr;
+      std::size_t len = hostgen_plugin_expand(static_cast<std::uint32_t>(id), 0,
+                                              reinterpret_cast<const std::uint8_t*>(in.data()),
+                                              in.size(), &result);
+      ASSERT_NE(result, nullptr);
+      std::string bytes(reinterpret_cast<const char*>(result), len);
+      hostgen_plugin_free(result, len);
+      Expansion tree = expand(id, input);
+      wire::Outcome o;
+      o.output = std::move(tree.output);
+      o.files = std::move(tree.files_read);
+      EXPECT_EQ(bytes, wire::encode_outcome(o)) << macro_name(id) << " over " << path;
+    }
+  }
+}
+
+// A name that is no identifier panics alike on both routes, and names are
+// checked in the order the text uses them: the module's before its
+// functions'.
+TEST(SpacedText, InvalidNamesPanicAsOnTheTokenRoute) {
+  TempDir dir;
+  const std::string path = dir.write(
+      "bad.json", description_json({module_json("bad-module", "m", {function_json("1x", {})})}));
+  TokenStream input;
+  input.push(Literal::string(path));
+  std::string in;
+  wire::encode_stream(input, in);
+  for (std::uint32_t options : {0u, wire::kOptionTokenRoute}) {
+    std::uint8_t* result = nullptr;
+    std::size_t len = hostgen_plugin_expand(
+        static_cast<std::uint32_t>(MacroId::generate_call_macro_with_all_host_functions), options,
+        reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), &result);
+    ASSERT_NE(result, nullptr);
+    auto outcome =
+        wire::decode_outcome(std::string_view(reinterpret_cast<const char*>(result), len));
+    hostgen_plugin_free(result, len);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->status, wire::Status::Panic) << print_compact(outcome->output);
+    EXPECT_EQ(outcome->message, "`\"bad-module\"` is not a valid identifier") << options;
+  }
+}
+
+}  // namespace
+}  // namespace hostgen
