@@ -44,7 +44,7 @@ TEST(WholeFile, ReadsRegularFilesWhole) {
     std::string path = dir.write("f" + std::to_string(size), content);
     WholeFile f = read_whole_file(path, always);
     EXPECT_EQ(f.status, Status::Read) << size;
-    EXPECT_TRUE(f.content == content) << size << " bytes read as " << f.content.size();
+    EXPECT_TRUE(f.content.view() == content) << size << " bytes read as " << f.content.size();
     EXPECT_EQ(f.error, "");
   }
 }
@@ -72,7 +72,7 @@ TEST(WholeFile, OpeningFailures) {
     WholeFile f = read_whole_file(c.path, always);
     EXPECT_EQ(f.status, c.status) << c.path;
     EXPECT_EQ(f.error, c.error) << c.path;
-    EXPECT_EQ(f.content, "") << c.path;
+    EXPECT_EQ(f.content.view(), "") << c.path;
   }
 }
 
@@ -228,7 +228,7 @@ TEST(WholeFile, PermissionDeniedInThePlatformsWords) {
 TEST(WholeFile, FilesLargerThanTheirSize) {
   WholeFile status = read_whole_file("/proc/self/status", always);
   EXPECT_EQ(status.status, Status::Read);
-  EXPECT_NE(status.content.find("Name:"), std::string::npos);
+  EXPECT_NE(status.content.view().find("Name:"), std::string::npos);
   WholeFile mem = read_whole_file("/proc/self/mem", always);
   EXPECT_EQ(mem.status, Status::ReadFailed);
   EXPECT_EQ(mem.error, "Input/output error (os error 5)");

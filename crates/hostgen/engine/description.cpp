@@ -277,7 +277,7 @@ LoadedDescription load_env_file(const PathLiteral& literal, std::vector<SkippedM
     case WholeFile::Status::StoppedEarly:
       break;  // its first bytes are invalid, and so is the whole file
   }
-  Result<Root, json::Error> parsed = parse_description(file.content, skipped);
+  Result<Root, json::Error> parsed = parse_description(file.content.view(), skipped);
   if (!parsed) {
     loaded.json_error = parsed.error();
     return fail("parsing", parsed.error().message());

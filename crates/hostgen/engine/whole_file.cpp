@@ -1,12 +1,22 @@
 #include "whole_file.h"
 
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <new>
-#include <stdexcept>
 
 #include "platform/platform.h"
 
 namespace hostgen {
+
+void FileBytes::reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  // Default-initialised: no zero fill.
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  if (size_ != 0) std::memcpy(grown.get(), data_.get(), size_);
+  data_ = std::move(grown);
+  capacity_ = capacity;
+}
 
 namespace {
 
@@ -21,16 +31,26 @@ WholeFile failed(WholeFile::Status status, std::string error) {
   return out;
 }
 
-// Reads until the end of the file into `out` from `length` on, growing `out`
-// when the file is longer than its size said. Gives 0 or the read's error.
-platform::ErrorCode read_rest(platform::ReadableFile& file, std::string& out, std::size_t& length) {
-  for (;;) {
-    if (length == out.size()) out.resize(out.size() < kFirstChunk ? kFirstChunk : out.size() * 2);
+// Reads into `out`'s spare room until it is full or the file ends. Gives 0
+// or the read's error.
+platform::ErrorCode fill(platform::ReadableFile& file, FileBytes& out) {
+  while (out.size() < out.capacity()) {
     platform::ErrorCode error = 0;
-    std::optional<std::size_t> n = file.read(out.data() + length, out.size() - length, error);
+    std::optional<std::size_t> n = file.read(out.spare(), out.capacity() - out.size(), error);
     if (!n) return error;
     if (*n == 0) return 0;
-    length += *n;
+    out.set_size(out.size() + *n);
+  }
+  return 0;
+}
+
+// Reads until the end of the file, growing `out` when the file is longer
+// than its size said. Gives 0 or the read's error.
+platform::ErrorCode read_rest(platform::ReadableFile& file, FileBytes& out) {
+  for (;;) {
+    if (platform::ErrorCode error = fill(file, out)) return error;
+    if (out.size() < out.capacity()) return 0;
+    out.reserve(out.capacity() < kFirstChunk ? kFirstChunk : out.capacity() * 2);
   }
 }
 
@@ -54,42 +74,32 @@ WholeFile read_whole_file(const std::string& path, bool (*worth_reading_on)(std:
   }
 
   WholeFile out;
-  std::string& content = out.content;
+  FileBytes& content = out.content;
   // One byte beyond the size, so that the read that finds the end needs no
   // growth. A size no memory can hold is refused before anything is read;
   // the bound is the same with every standard library.
   std::uint64_t size = file.size();
-  if (size >= kBeyondMemory || size >= content.max_size()) {
+  if (size >= kBeyondMemory || size >= std::numeric_limits<std::size_t>::max() / 2) {
     return failed(Status::OpenFailed, "out of memory");
   }
   std::size_t whole = static_cast<std::size_t>(size) + 1;
   try {
-    content.resize(whole < kFirstChunk ? whole : kFirstChunk);
-    std::size_t length = 0;
     // The first chunk: enough to tell whether the rest is worth reading.
-    while (length < content.size()) {
-      platform::ErrorCode error = 0;
-      std::optional<std::size_t> n =
-          file.read(content.data() + length, content.size() - length, error);
-      if (!n) return failed(Status::ReadFailed, platform::io_error_text(error));
-      if (*n == 0) break;
-      length += *n;
+    content.reserve(whole < kFirstChunk ? whole : kFirstChunk);
+    if (platform::ErrorCode error = fill(file, content)) {
+      return failed(Status::ReadFailed, platform::io_error_text(error));
     }
-    if (length == content.size() && !worth_reading_on(std::string_view(content.data(), length))) {
-      content.resize(length);
-      out.status = Status::StoppedEarly;
-      return out;
-    }
-    if (length == content.size()) {
-      if (content.size() < whole) content.resize(whole);
-      if (platform::ErrorCode error = read_rest(file, content, length)) {
+    if (content.size() == content.capacity()) {
+      if (!worth_reading_on(content.view())) {
+        out.status = Status::StoppedEarly;
+        return out;
+      }
+      content.reserve(whole);
+      if (platform::ErrorCode error = read_rest(file, content)) {
         return failed(Status::ReadFailed, platform::io_error_text(error));
       }
     }
-    content.resize(length);
   } catch (const std::bad_alloc&) {
-    return failed(Status::OpenFailed, "out of memory");
-  } catch (const std::length_error&) {
     return failed(Status::OpenFailed, "out of memory");
   }
   out.status = Status::Read;

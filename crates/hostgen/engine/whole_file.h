@@ -1,10 +1,34 @@
 // Reading one file whole into memory, over the platform layer.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace hostgen {
+
+// Bytes read from a file, in one allocation that is never zero-filled first:
+// every byte it holds was read into it, so memory is touched once, by the
+// read. Move-only.
+class FileBytes {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+
+  // Room for `capacity` bytes, the first size() kept (a new allocation and
+  // one copy of them). Throws std::bad_alloc.
+  void reserve(std::size_t capacity);
+  std::size_t capacity() const { return capacity_; }
+  // Where the bytes after the first size() go; set_size() then counts them.
+  char* spare() { return data_.get() + size_; }
+  void set_size(std::size_t size) { size_ = size; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 struct WholeFile {
   enum class Status {
@@ -14,11 +38,11 @@ struct WholeFile {
     ReadFailed,    // opened, and reading it failed; `error` says why
   };
   Status status = Status::OpenFailed;
-  std::string content;
+  FileBytes content;
   // The platform's text of the I/O error ("No such file or directory (os
   // error 2)"), or the reader's own: "file name contained an unexpected NUL
   // byte", "not a regular file" (a FIFO, socket or device: never waited on
-  // nor read), "out of memory" (larger than memory or a string can hold).
+  // nor read), "out of memory" (larger than memory can hold).
   std::string error;
 };
 
