@@ -146,8 +146,10 @@ void check(const std::string& path, Reporter& reporter, Output& out) {
 
 }  // namespace
 
-std::optional<Root> load_checked(const std::string& path, Reporter& reporter, lint::Rules rules) {
+std::optional<Root> load_checked(const std::string& path, Reporter& reporter, lint::Rules rules,
+                                 LineIndex* lines) {
   lint::CheckResult result = lint::check_description(path, rules);
+  if (lines != nullptr) *lines = std::move(result.lines);
   bool errors = false;
   for (const Diagnostic& f : result.diagnostics) errors = errors || f.level == Level::Error;
   report_all(path, result.diagnostics, reporter);

@@ -4,6 +4,7 @@
 // ends in " at line L column C"; an accepted document, written back out by
 // the small writer below (in object form and in array form) and read again,
 // gives equal records, and every function read from a file has a position.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -150,15 +151,20 @@ bool has_position_suffix(std::string_view message) {
 }
 
 // Every record starts at its '{' or '[' and every text member at its '"',
-// at a line and column that agree with the offset.
+// and the line index puts it at the line and column a plain count gives.
 void check_positions(std::string_view text, const Root& root) {
+  const LineIndex lines(text);
   auto at = [&](const SourcePosition& p, std::string_view starts, const char* what) {
-    fuzz::check(p.line >= 1 && p.column >= 1 && p.offset < text.size() &&
+    fuzz::check(p.known() && p.offset < text.size() &&
                     starts.find(text[p.offset]) != std::string_view::npos,
                 what);
     std::size_t line_start = text.rfind('\n', p.offset == 0 ? 0 : p.offset - 1);
     line_start = line_start == std::string_view::npos || p.offset == 0 ? 0 : line_start + 1;
-    fuzz::check(p.column == p.offset - line_start + 1, "column disagrees with offset", what);
+    const std::size_t line =
+        1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + line_start, '\n'));
+    const json::Position shown = lines.char_position(p.offset);
+    fuzz::check(shown.column == p.offset - line_start + 1 && shown.line == line,
+                "line index disagrees with the offset", what);
   };
   for (const Module& m : root.modules) {
     at(m.at, "{[", "module position");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostgen.h"
@@ -29,6 +30,14 @@ std::string load_message(const std::string& path) {
   return r.error().message;
 }
 
+// Line and column of a record's position in the text indexed by `lines`.
+std::pair<std::size_t, std::size_t> line_column(const LineIndex& lines, SourcePosition at) {
+  EXPECT_TRUE(at.known());
+  json::Position p = lines.char_position(at.offset);
+  return {p.line, p.column};
+}
+using LineColumn = std::pair<std::size_t, std::size_t>;
+
 // The mapping's error for an in-memory document, or "" when it maps.
 std::string parse_message(std::string_view json) {
   auto o = parse_description(json);
@@ -36,7 +45,8 @@ std::string parse_message(std::string_view json) {
 }
 
 TEST(Description, LoadsEveryFieldInBothForms) {
-  Result<Root> r = load_env_file(literal_for(kData + "/valid.json")).root;
+  LineIndex lines;
+  Result<Root> r = load_env_file(literal_for(kData + "/valid.json"), nullptr, &lines).root;
   ASSERT_TRUE(r) << r.error().message;
   const Root& root = r.value();
   ASSERT_EQ(root.modules.size(), 3u);
@@ -56,8 +66,7 @@ TEST(Description, LoadsEveryFieldInBothForms) {
   EXPECT_EQ(log.docs, "Emit a \"diagnostic\" event.\n\xC3\x89t\xC3\xA9.");
   EXPECT_EQ(log.min_supported_protocol, 20u);
   EXPECT_EQ(log.max_supported_protocol, std::nullopt);
-  EXPECT_EQ(log.at.line, 10u);
-  EXPECT_EQ(log.at.column, 9u);
+  EXPECT_EQ(line_column(lines, log.at), LineColumn(10, 9));
 
   const Function& cmp = context.functions[1];
   EXPECT_EQ(cmp.export_, "0");
@@ -69,8 +78,7 @@ TEST(Description, LoadsEveryFieldInBothForms) {
   EXPECT_EQ(cmp.docs, std::nullopt);  // null is absent
   EXPECT_EQ(cmp.min_supported_protocol, std::nullopt);
   EXPECT_EQ(cmp.max_supported_protocol, 4294967295u);
-  EXPECT_EQ(cmp.at.line, 22u);
-  EXPECT_EQ(cmp.at.column, 9u);
+  EXPECT_EQ(line_column(lines, cmp.at), LineColumn(22, 9));
 
   const Module& integer = root.modules[1];  // module and function in array form
   EXPECT_EQ(integer.name, "int");
@@ -86,8 +94,7 @@ TEST(Description, LoadsEveryFieldInBothForms) {
   EXPECT_EQ(from_u64.docs, std::nullopt);
   EXPECT_EQ(from_u64.min_supported_protocol, 0u);
   EXPECT_EQ(from_u64.max_supported_protocol, 21u);
-  EXPECT_EQ(from_u64.at.line, 30u);
-  EXPECT_EQ(from_u64.at.column, 7u);
+  EXPECT_EQ(line_column(lines, from_u64.at), LineColumn(30, 7));
 
   EXPECT_EQ(root.modules[2].name, "empty");
   EXPECT_EQ(root.modules[2].export_, "e");
@@ -95,7 +102,8 @@ TEST(Description, LoadsEveryFieldInBothForms) {
 }
 
 TEST(Description, WholeDocumentInArrayForm) {
-  Result<Root> r = load_env_file(literal_for(kData + "/array_form.json")).root;
+  LineIndex lines;
+  Result<Root> r = load_env_file(literal_for(kData + "/array_form.json"), nullptr, &lines).root;
   ASSERT_TRUE(r) << r.error().message;
   ASSERT_EQ(r.value().modules.size(), 1u);
   const Module& m = r.value().modules[0];
@@ -112,13 +120,12 @@ TEST(Description, WholeDocumentInArrayForm) {
   EXPECT_EQ(f.docs, "Ping.");
   EXPECT_EQ(f.min_supported_protocol, 20u);
   EXPECT_EQ(f.max_supported_protocol, std::nullopt);
-  EXPECT_EQ(f.at.line, 1u);
-  EXPECT_EQ(f.at.column, 18u);
+  EXPECT_EQ(line_column(lines, f.at), LineColumn(1, 18));
 }
 
-// Every record and every member value knows where it starts: line, column
-// (bytes, so the two-byte "é" counts twice) and offset, in object form and
-// in array form alike; an absent member keeps the zero position.
+// Every record and every member value knows where it starts: its offset,
+// which gives line and column (bytes, so the two-byte "é" counts twice), in
+// object form and in array form alike; an absent member has no position.
 TEST(Description, RecordsKnowWhereTheirValuesStart) {
   const std::string text =
       "{\"modules\": [\n"
@@ -160,14 +167,14 @@ TEST(Description, RecordsKnowWhereTheirValuesStart) {
       {"null minimum, array form", g.min_at, 6, 35, "null"},
       {"maximum, array form", g.max_at, 6, 41, "22]"},
   };
+  const LineIndex lines(text);
   for (const Case& c : cases) {
-    EXPECT_EQ(c.at.line, c.line) << c.what;
-    EXPECT_EQ(c.at.column, c.column) << c.what;
+    EXPECT_EQ(line_column(lines, c.at), LineColumn(c.line, c.column)) << c.what;
     EXPECT_EQ(std::string_view(text).substr(c.at.offset, c.starts_with.size()), c.starts_with)
         << c.what;
   }
-  EXPECT_EQ(f.docs_at.line, 0u) << "absent docs";
-  EXPECT_EQ(f.max_at.line, 0u) << "absent maximum";
+  EXPECT_FALSE(f.docs_at.known()) << "absent docs";
+  EXPECT_FALSE(f.max_at.known()) << "absent maximum";
 }
 
 // The mapping still skips unknown members, and a caller that asks learns of
@@ -184,13 +191,12 @@ TEST(Description, SkippedMembersAreListedWhenAskedFor) {
   const SkippedMember& comment = first[0];
   EXPECT_EQ(comment.record, "Root");
   EXPECT_EQ(comment.key, "comment");
-  EXPECT_EQ(comment.at.line, 1u);
-  EXPECT_EQ(comment.at.column, 17u);
+  const LineIndex lines(text);
+  EXPECT_EQ(line_column(lines, comment.at), LineColumn(1, 17));
   EXPECT_EQ(comment.at.offset, 16u);
   EXPECT_EQ(comment.known_keys, std::vector<std::string_view>{"modules"});
   EXPECT_EQ(first[1].key, "versoin");
-  EXPECT_EQ(first[1].at.line, 2u);
-  EXPECT_EQ(first[1].at.column, 2u);
+  EXPECT_EQ(line_column(lines, first[1].at), LineColumn(2, 2));
 
   ASSERT_TRUE(parse_description(text).ok());  // not asked
   const std::string module_text =

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostgen.h"
@@ -65,10 +66,12 @@ TEST(JsonReaderFastPaths, WhiteSpaceRunsAndPositions) {
     ASSERT_TRUE(parsed.ok()) << "shape " << shape << ": " << parsed.error().message();
     const std::vector<Function>& fns = parsed.value().modules.at(0).functions;
     ASSERT_EQ(fns.size(), starts.size());
+    const LineIndex lines(text);
     for (std::size_t i = 0; i < fns.size(); ++i) {
-      auto [line, column] = naive_position(text, starts[i]);
-      EXPECT_EQ(fns[i].at.line, line) << "shape " << shape << " function " << i;
-      EXPECT_EQ(fns[i].at.column, column) << "shape " << shape << " function " << i;
+      EXPECT_EQ(fns[i].at.offset, starts[i]) << "shape " << shape << " function " << i;
+      json::Position p = lines.char_position(fns[i].at.offset);
+      EXPECT_EQ(std::make_pair(p.line, p.column), naive_position(text, starts[i]))
+          << "shape " << shape << " function " << i;
     }
 
     for (int n = 0; n <= 20; ++n) {

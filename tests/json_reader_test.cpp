@@ -6,9 +6,11 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/reader.h"
+#include "line_index.h"
 
 namespace hostgen::json {
 namespace {
@@ -407,21 +409,33 @@ TEST(JsonReader, TypeAndValueMessages) {
   EXPECT_EQ(r.read_u32(), 4294967295u);
 }
 
+// Values' offsets, and their lines and columns through a line index of the
+// text: CRLF ends a line once, an empty line counts, the last line has no
+// end, and an offset past the end stays on the last line.
 TEST(JsonReader, PositionsOfValues) {
-  const std::string text = "[\n  1,\n\n    {\"a\": 2}, [], \"x\"\n]";
+  const std::string text = "[\n  1,\r\n\n    {\"a\": 2}, [], \"x\"\n]";
   Reader r(text);
   r.begin_array("a sequence");
+  const LineIndex lines(text);
   std::vector<std::pair<std::size_t, std::size_t>> seen;
   while (r.next_element()) {
-    Position p = r.char_position(r.value_offset());
+    Position p = lines.char_position(r.value_offset());
     seen.emplace_back(p.line, p.column);
     r.skip_value();
   }
   EXPECT_EQ(seen,
             (std::vector<std::pair<std::size_t, std::size_t>>{{2, 3}, {4, 5}, {4, 15}, {4, 19}}));
-  // Going back is allowed too.
-  EXPECT_EQ(r.char_position(0).line, 1u);
-  EXPECT_EQ(r.char_position(0).column, 1u);
+  struct Case {
+    std::size_t offset, line, column;
+  };
+  for (const Case& c : {Case{0, 1, 1}, Case{1, 1, 2}, Case{6, 2, 5}, Case{7, 2, 6},
+                        Case{text.size() - 1, 5, 1}, Case{text.size() + 3, 5, 5}}) {
+    Position p = lines.char_position(c.offset);
+    EXPECT_EQ(std::make_pair(p.line, p.column), std::make_pair(c.line, c.column)) << c.offset;
+  }
+  Position empty = LineIndex("").char_position(0);
+  EXPECT_EQ(std::make_pair(empty.line, empty.column),
+            std::make_pair(std::size_t{1}, std::size_t{1}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // One difference between two descriptions, as `hostgen diff` reports it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@ struct Segment {
 using Message = std::vector<Segment>;
 
 // Where something is in one of the two files (line 0: no position known).
+// Where a change is: the value's offset in its description (from compare),
+// then its line and column (from resolve_places); line 0 when there is none.
 struct Place {
+  std::size_t offset = static_cast<std::size_t>(-1);
   std::uint32_t line = 0;
   std::uint32_t column = 0;
 };

@@ -63,10 +63,14 @@ int run_diff(const std::vector<std::string>& args) {
   Reporter reporter(parsed);
   try {
     const diff::Files files{parsed.positional[0], parsed.positional[1]};
-    std::optional<Root> old_root = load_checked(files.old_file, reporter);
-    std::optional<Root> new_root = load_checked(files.new_file, reporter);
+    LineIndex old_lines, new_lines;
+    std::optional<Root> old_root =
+        load_checked(files.old_file, reporter, lint::Rules::Structure, &old_lines);
+    std::optional<Root> new_root =
+        load_checked(files.new_file, reporter, lint::Rules::Structure, &new_lines);
     if (!old_root || !new_root) return 2;
-    const std::vector<diff::Change> changes = diff::compare(*old_root, *new_root);
+    std::vector<diff::Change> changes = diff::compare(*old_root, *new_root);
+    diff::resolve_places(changes, old_lines, new_lines);
     Output out(1);
     out.write(format == "json"       ? diff::render_json(changes, files)
               : format == "markdown" ? diff::render_markdown(changes, files)

@@ -34,7 +34,7 @@ bool several(MacroSet macros) {
 void check_identifiers(const Input& in, Diagnostics& out) {
   std::map<std::size_t, Finding> refused, keywords;
   for_each_identifier_use(in.root, [&](const IdentifierUse& use) {
-    if (use.at.line == 0) return;  // not a text of the file
+    if (!use.at.known()) return;  // not a text of the file
     const bool valid = use.whole() ? is_valid_ident(use.text) : is_valid_ident(use.formed());
     if (!valid) {
       note(refused, use);

@@ -66,7 +66,7 @@ std::string hex(char32_t c) {
 // Reports the first flagged character of a text, with how many follow.
 void check_text(const Input& in, const std::string& what, const std::string& text,
                 const SourcePosition& at, bool quote, Diagnostics& out) {
-  if (at.line == 0) return;
+  if (!at.known()) return;
   const Flagged* first = nullptr;
   char32_t first_char = 0;
   std::size_t count = 0;

@@ -1,6 +1,7 @@
 #include "lint/lint.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -11,6 +12,14 @@
 
 namespace hostgen::cli::lint {
 
+namespace {
+
+std::uint32_t clamp_u32(std::size_t v) {
+  return static_cast<std::uint32_t>(std::min<std::size_t>(v, UINT32_MAX));
+}
+
+}  // namespace
+
 Diagnostic diagnostic_at(const Input& in, Level level, std::string_view code, std::string message,
                          const SourcePosition& at) {
   Diagnostic d;
@@ -18,9 +27,12 @@ Diagnostic diagnostic_at(const Input& in, Level level, std::string_view code, st
   d.code = std::string(code);
   d.message = std::move(message);
   d.file = in.file;
-  d.line = at.line;
-  d.column = at.column;
-  d.offset = at.offset;
+  if (at.known()) {
+    json::Position p = in.lines.char_position(at.offset);
+    d.line = clamp_u32(p.line);
+    d.column = clamp_u32(p.column);
+    d.offset = at.offset;
+  }
   return d;
 }
 
@@ -43,8 +55,10 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-std::string where(const SourcePosition& at) {
-  return "line " + std::to_string(at.line) + " column " + std::to_string(at.column);
+std::string where(const Input& in, const SourcePosition& at) {
+  json::Position p = in.lines.char_position(at.offset);
+  return "line " + std::to_string(clamp_u32(p.line)) + " column " +
+         std::to_string(clamp_u32(p.column));
 }
 
 namespace {
@@ -63,14 +77,15 @@ void sort_by_position(Diagnostics& out) {
 
 CheckResult check_description(const std::string& path, Rules rules) {
   std::vector<SkippedMember> skipped;
-  LoadedDescription load = load_env_file(PathLiteral{path, Span::call_site()}, &skipped);
+  CheckResult result;
+  LoadedDescription load =
+      load_env_file(PathLiteral{path, Span::call_site()}, &skipped, &result.lines);
   Result<Root>& loaded = load.root;
   // Members skipped before a failure are reported too: a misspelt required
   // member is both missing and unknown.
   const Root none;
-  CheckResult result;
   if (loaded) result.root = std::move(loaded).value();
-  const Input in{path, result.root ? *result.root : none, skipped};
+  const Input in{path, result.root ? *result.root : none, skipped, result.lines};
   Diagnostics& out = result.diagnostics;
   if (!result.root) {
     out.push_back(load_error(path, load));

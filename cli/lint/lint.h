@@ -32,6 +32,7 @@ enum class Rules { All, Structure };
 struct CheckResult {
   std::vector<Diagnostic> diagnostics;
   std::optional<Root> root;  // the description, when it loaded
+  LineIndex lines;           // of the text loaded, for the records' positions
 };
 CheckResult check_description(const std::string& path, Rules rules = Rules::All);
 

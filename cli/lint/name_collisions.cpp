@@ -52,7 +52,7 @@ class Namespace {
   // `function` names the function an argument belongs to, for the message.
   void add(const std::string& text, const SourcePosition& at,
            const std::string* function = nullptr) {
-    if (at.line == 0 || !is_valid_ident(text)) return;  // not from the file, or refused already
+    if (!at.known() || !is_valid_ident(text)) return;  // not from the file, or refused already
     auto [exact, fresh] = exact_.try_emplace(text, Seen{&text, &at});
     if (!fresh) {
       const std::string context = function == nullptr ? "" : " in function " + quoted(*function);
@@ -60,7 +60,7 @@ class Namespace {
         Diagnostic d =
             diagnostic_at(in_, Level::Warning, "duplicate-name",
                           "duplicate " + std::string(what_) + " " + quoted(text) +
-                              std::string(context) + ", first at " + where(*exact->second.at),
+                              std::string(context) + ", first at " + where(in_, *exact->second.at),
                           at);
         out_.push_back(std::move(d));
       }
@@ -72,7 +72,7 @@ class Namespace {
     Diagnostic d =
         diagnostic_at(in_, Level::Warning, "nfc-twin",
                       std::string(what_) + " " + quoted(text) + std::string(context) + " and " +
-                          quoted(*twin->second.text) + " at " + where(*twin->second.at) +
+                          quoted(*twin->second.text) + " at " + where(in_, *twin->second.at) +
                           " are one identifier after NFC normalization",
                       at);
     d.notes.push_back("note: " + code_points(text) + " here, " + code_points(*twin->second.text) +
@@ -122,7 +122,7 @@ void check_expression_variants(const Input& in, Diagnostics& out) {
   }
   for (const Module& m : in.root.modules) {
     for (const Function& f : m.functions) {
-      if (f.name_at.line == 0 || !is_valid_ident(f.name)) continue;
+      if (!f.name_at.known() || !is_valid_ident(f.name)) continue;
       if (made[f.return_].count(to_nfc(f.name)) == 0) continue;
       out.push_back(diagnostic_at(in, Level::Warning, "generated-name",
                                   "function name " + quoted(f.name) +

@@ -16,6 +16,7 @@ struct Input {
   const std::string& file;  // as the user named it
   const Root& root;
   const std::vector<SkippedMember>& skipped;  // members the loader ignored
+  const LineIndex& lines;                     // of the text loaded, for positions
 };
 
 using Diagnostics = std::vector<Diagnostic>;
@@ -33,7 +34,7 @@ std::string quoted(std::string_view text);
 bool is_invisible(char32_t c);
 
 // A position as messages refer to it: "line 3 column 15".
-std::string where(const SourcePosition& at);
+std::string where(const Input& in, const SourcePosition& at);
 
 // Load failure (load_error.cpp): the loader's message, placed where the
 // reader failed; code "read" when the file cannot be opened or is no

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <iterator>
-#include <limits>
 #include <utility>
 
 #include "json/reader.h"
@@ -44,16 +43,6 @@ inline bool same_key(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::uint32_t clamp_u32(std::size_t v) {
-  return v > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                       : static_cast<std::uint32_t>(v);
-}
-
-SourcePosition position_of(Reader& r, std::size_t offset) {
-  json::Position p = r.char_position(offset);
-  return SourcePosition{clamp_u32(p.line), clamp_u32(p.column), offset};
-}
-
 // Where the document being mapped on this thread notes its skipped
 // members: parse_description's `skipped`, for the duration of the call.
 thread_local std::vector<SkippedMember>* skipped_members = nullptr;
@@ -65,7 +54,7 @@ void note_skipped(Reader& r, const Shape<R, N>& shape, std::string_view key) {
   SkippedMember m;
   m.record = shape.expectation.substr(std::string_view("struct ").size());
   m.key = std::string(key);
-  m.at = position_of(r, r.key_offset());
+  m.at = SourcePosition{r.key_offset()};
   for (const Field<R>& f : shape.fields) m.known_keys.push_back(f.key);
   skipped_members->push_back(std::move(m));
 }
@@ -73,7 +62,7 @@ void note_skipped(Reader& r, const Shape<R, N>& shape, std::string_view key) {
 // Reads one field's value, noting where it starts.
 template <class R>
 void read_field(Reader& r, const Field<R>& field, R& out) {
-  if (field.at != nullptr) out.*field.at = position_of(r, r.value_offset());
+  if (field.at != nullptr) out.*field.at = SourcePosition{r.value_offset()};
   field.read(r, out);
 }
 
@@ -83,7 +72,7 @@ void read_field(Reader& r, const Field<R>& field, R& out) {
 template <class R, std::size_t N>
 void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
   static_assert(N <= 32, "seen-set is a 32-bit mask");
-  if constexpr (requires { out.at; }) out.at = position_of(r, r.value_offset());
+  if constexpr (requires { out.at; }) out.at = SourcePosition{r.value_offset()};
   if (r.begin_record(shape.expectation) == json::Form::Object) {
     std::uint32_t seen = 0;
     std::string_view key;
@@ -255,7 +244,8 @@ Result<Root, json::Error> parse_description(std::string_view json,
   }
 }
 
-LoadedDescription load_env_file(const PathLiteral& literal, std::vector<SkippedMember>* skipped) {
+LoadedDescription load_env_file(const PathLiteral& literal, std::vector<SkippedMember>* skipped,
+                                LineIndex* lines) {
   LoadedDescription loaded{GeneratorError{}, {}, std::nullopt};
   std::string resolved = abs_from_rel_to_manifest(literal.value);
   auto fail = [&](std::string_view what, const std::string& detail) {
@@ -277,6 +267,7 @@ LoadedDescription load_env_file(const PathLiteral& literal, std::vector<SkippedM
     case WholeFile::Status::StoppedEarly:
       break;  // its first bytes are invalid, and so is the whole file
   }
+  if (lines != nullptr) *lines = LineIndex(file.content.view());
   Result<Root, json::Error> parsed = parse_description(file.content.view(), skipped);
   if (!parsed) {
     loaded.json_error = parsed.error();

@@ -10,16 +10,18 @@
 
 #include "error.h"
 #include "json/reader.h"
+#include "line_index.h"
 
 namespace hostgen {
 
-// Where a value starts in the description's text: line and column from 1
-// (columns count bytes) and the byte offset from 0. A record not read from a
-// file (a made one, or a default) has line 0 everywhere.
+// Where a value starts in the description's text: its byte offset from 0.
+// A record not read from a file (a made one, or a default) has none. Line and
+// column are found from the text when a position is shown (LineIndex), so
+// that a load keeps one word per position.
 struct SourcePosition {
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
-  std::size_t offset = 0;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t offset = kNone;
+  bool known() const { return offset != kNone; }
 };
 
 struct Arg {
@@ -38,7 +40,7 @@ struct Function {
   std::optional<std::uint32_t> min_supported_protocol;
   std::optional<std::uint32_t> max_supported_protocol;
   // Where the function's value and the value of each of its members start
-  // (an absent member's position stays zero).
+  // (an absent member's position stays unknown).
   SourcePosition at{}, export_at{}, name_at{}, args_at{}, return_at{}, docs_at{}, min_at{},
       max_at{};
 };
@@ -85,9 +87,12 @@ struct LoadedDescription {
 //   "error parsing file 'P': <reader error>" for everything after opening
 // where P is the literal's value as written. Panics when a relative path
 // meets an unset or non-Unicode CARGO_MANIFEST_DIR.
-// `skipped` as for parse_description.
+// `skipped` as for parse_description. When `lines` is given, it is set to
+// the line index of the text read (whether it parsed or not), for hosts
+// that show the records' positions as lines and columns.
 LoadedDescription load_env_file(const PathLiteral& literal,
-                                std::vector<SkippedMember>* skipped = nullptr);
+                                std::vector<SkippedMember>* skipped = nullptr,
+                                LineIndex* lines = nullptr);
 
 // Maps a whole JSON document held in memory to a Root; the error is the
 // reader's (its message ends " at line L column C"). When `skipped` is

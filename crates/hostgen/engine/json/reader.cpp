@@ -244,26 +244,6 @@ Position Reader::position_at(std::size_t offset) const {
   return p;
 }
 
-Position Reader::char_position(std::size_t offset) {
-  if (offset >= line_start_ && offset <= pos_) return Position{line_, offset - line_start_ + 1};
-  if (offset < cache_offset_) {
-    cache_offset_ = 0;
-    cache_line_ = 1;
-    cache_line_start_ = 0;
-  }
-  const char* p = data_ + cache_offset_;
-  const char* end = data_ + std::min(offset, size_);
-  while (p < end) {
-    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (nl == nullptr) break;
-    p = static_cast<const char*>(nl) + 1;
-    ++cache_line_;
-    cache_line_start_ = static_cast<std::size_t>(p - data_);
-  }
-  cache_offset_ = offset;
-  return Position{cache_line_, offset - cache_line_start_ + 1};
-}
-
 void Reader::fail(std::string_view message) const {
   throw Error(std::string(message), position_at(pos_));
 }
@@ -380,11 +360,7 @@ void Reader::invalid_type(std::string_view expected) {
         }
         p += 8;
       }
-    } else if (c == '\n') {
-      ++p;
-      ++line_;
-      line_start_ = static_cast<std::size_t>(p - data_);
-    } else if (c == '\t' || c == '\r') {
+    } else if (c == '\n' || c == '\t' || c == '\r') {
       ++p;
     } else {
       break;

@@ -14,7 +14,7 @@
 //   "expected `,` or `]` at line 3 column 7"
 //   "invalid type: integer `5`, expected a string at line 1 column 13"
 // read as Rust users expect. Line and column are computed only when an error
-// is made (or when a caller asks for a value's position).
+// is made; a value's position is its offset (LineIndex gives its line).
 //
 // Nesting is bounded: a container opened at depth kMaxDepth fails with
 // "recursion limit exceeded", for read and skipped values alike. Nothing in
@@ -193,9 +193,6 @@ class Reader {
   std::size_t offset() const { return pos_; }
   // Position of the boundary before byte `offset` (an O(offset) scan).
   Position position_at(std::size_t offset) const;
-  // Line and column (both from 1) of the byte at `offset`. Cheap for offsets
-  // that only increase between calls.
-  Position char_position(std::size_t offset);
 
   // Throws a custom message positioned at the current offset.
   [[noreturn]] void fail(std::string_view message) const;
@@ -209,7 +206,6 @@ class Reader {
   [[noreturn]] void unexpected(Code code, std::size_t at) const;
   [[noreturn]] void invalid_type(std::string_view expected);
   [[noreturn]] void invalid_value(const std::string& found, std::string_view expected) const;
-  // Skips white space, counting the newlines it passes.
   void skip_ws();
   void parse_ident(const char* rest);
   std::size_t scan_number();
@@ -229,16 +225,6 @@ class Reader {
   bool pending_colon_ = false;
   std::size_t key_offset_ = 0;
   std::string scratch_;
-  // Newlines occur only in white space (strings reject raw control
-  // characters), so skip_ws sees them all: line_ is the line of pos_ and
-  // line_start_ the offset where that line starts.
-  std::size_t line_ = 1;
-  std::size_t line_start_ = 0;
-  // Cache for char_position of offsets behind the current line: the last
-  // offset asked for and its line start.
-  std::size_t cache_offset_ = 0;
-  std::size_t cache_line_ = 1;
-  std::size_t cache_line_start_ = 0;
 };
 
 }  // namespace hostgen::json
