@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<Case>> cases;
   auto meta = std::make_unique<Case>();
   meta->macro = MacroId::generate_env_meta_consts;
-  meta->input = *hostgen::lex("ledger_protocol_version: 21, pre_release_version: 0,").tokens;
+  meta->input = hostgen::lex("ledger_protocol_version: 21, pre_release_version: 0,").value();
   cases.push_back(std::move(meta));
   for (const std::string& file : files) {
     const std::string text = hostgen::bench::read_file(file);

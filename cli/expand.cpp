@@ -96,14 +96,15 @@ int run_expand(const std::vector<std::string>& args) {
   }
   set_manifest_dir(parsed);
 
-  std::optional<LexResult> lexed;
+  std::optional<Result<TokenStream, LexError>> lexed;
   try {
     lexed = lex(input, LexOptions{.spans_from_offsets = true});
   } catch (const std::bad_alloc&) {
     return out_of_memory(reporter, "lexing the macro input");
   }
-  if (!lexed->tokens) {
-    reporter.report(at_input("lex", lexed->error.message, input, lexed->error.offset), input);
+  if (!*lexed) {
+    const LexError& error = lexed->error();
+    reporter.report(at_input("lex", error.message, input, error.offset), input);
     return 2;
   }
 
@@ -113,7 +114,7 @@ int run_expand(const std::vector<std::string>& args) {
   try {
     Output out(1);
     expansion =
-        expand_printed(*id, *lexed->tokens, [&](std::string_view chunk) { out.write(chunk); });
+        expand_printed(*id, lexed->value(), [&](std::string_view chunk) { out.write(chunk); });
     out.flush();
   } catch (const WriteFailed& w) {
     reporter.error("io", "writing the expansion: " + os_error_text(w.err));

@@ -31,9 +31,9 @@ void collect_spans(const TokenStream& s, std::vector<std::uint32_t>& out) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  LexResult lexed = lex(text, LexOptions{true});
-  if (!lexed.tokens) return 0;
-  const TokenStream& input = *lexed.tokens;
+  Result<TokenStream, LexError> lexed = lex(text, LexOptions{true});
+  if (!lexed) return 0;
+  const TokenStream& input = lexed.value();
   try {
     Result<MetaInput> parsed = MetaInput::parse(input);
     if (parsed) {

@@ -87,19 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t macro_id = data[0] % (kMacroCount + 1);
   std::string_view wire_input(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  wire::DecodedStream decoded = wire::decode_stream(wire_input);
-  if (decoded.stream) {
+  Result<TokenStream, std::string> decoded = wire::decode_stream(wire_input);
+  if (decoded.ok()) {
     std::string again;
-    wire::encode_stream(*decoded.stream, again);
+    wire::encode_stream(decoded.value(), again);
     fuzz::check(again == wire_input, "decoded stream encodes to other bytes");
-    if (macro_id != 0 && names_outside_file(*decoded.stream)) return 0;
+    if (macro_id != 0 && names_outside_file(decoded.value())) return 0;
   } else {
-    fuzz::check(!decoded.error.empty(), "decoding failure without a message");
+    fuzz::check(!decoded.error().empty(), "decoding failure without a message");
   }
 
   // Only a file-driven macro over a decoded stream may read the directory.
   std::optional<ManifestDir> manifest_dir;
-  if (decoded.stream && macro_id != 0 && macro_id < kMacroCount) manifest_dir.emplace();
+  if (decoded.ok() && macro_id != 0 && macro_id < kMacroCount) manifest_dir.emplace();
   std::uint8_t* result = nullptr;
   std::size_t len = hostgen_plugin_expand(macro_id, 0, data + 1, size - 1, &result);
   fuzz::check(result != nullptr && len > 0, "no result buffer");
@@ -112,17 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Malformed bytes are the boundary's own "internal error"; for a stream
     // that decoded, that text means another exception escaped the engine.
     bool internal = outcome->message.rfind("internal error in the hostgen engine", 0) == 0;
-    fuzz::check(!decoded.stream || !internal, "an exception other than a panic left the engine",
+    fuzz::check(!decoded.ok() || !internal, "an exception other than a panic left the engine",
                 outcome->message);
-    fuzz::check(decoded.stream || internal, "malformed input not reported as such",
-                outcome->message);
+    fuzz::check(decoded.ok() || internal, "malformed input not reported as such", outcome->message);
     bool known_macro = macro_id < kMacroCount;
-    fuzz::check(
-        !decoded.stream || known_macro || outcome->message.find("macro") != std::string::npos,
-        "unknown macro id reported without saying so", outcome->message);
+    fuzz::check(!decoded.ok() || known_macro || outcome->message.find("macro") != std::string::npos,
+                "unknown macro id reported without saying so", outcome->message);
     return 0;
   }
-  fuzz::check(decoded.stream.has_value(), "malformed input expanded");
+  fuzz::check(decoded.ok(), "malformed input expanded");
   fuzz::check(macro_id < kMacroCount, "unknown macro id expanded");
   std::size_t tokens_len =
       hostgen_plugin_expand(macro_id, wire::kOptionTokenRoute, data + 1, size - 1, &result);
@@ -137,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "text runs and the token route give different spans");
   // Sent item by item as the generators finish them, the bytes are those of
   // the whole expansion encoded at once.
-  Expansion whole = expand(static_cast<MacroId>(macro_id), *decoded.stream);
+  Expansion whole = expand(static_cast<MacroId>(macro_id), decoded.value());
   wire::Outcome at_once;
   at_once.output = std::move(whole.output);
   at_once.files = std::move(whole.files_read);

@@ -33,16 +33,16 @@ inline void check(bool ok, std::string_view what, std::string_view detail = {}) 
 inline void check_prints_back(const TokenStream& tokens) {
   for (bool pretty : {true, false}) {
     std::string text = pretty ? print_pretty(tokens) : print_compact(tokens);
-    LexResult again = lex(text);
-    if (!again.tokens) {
+    Result<TokenStream, LexError> again = lex(text);
+    if (!again) {
       fail(pretty ? "print_pretty output does not lex" : "print_compact output does not lex",
-           again.error.message + " at offset " + std::to_string(again.error.offset) + " of:\n" +
+           again.error().message + " at offset " + std::to_string(again.error().offset) + " of:\n" +
                text);
     }
-    if (!(*again.tokens == tokens)) {
+    if (!(again.value() == tokens)) {
       fail(pretty ? "print_pretty output lexes to other tokens"
                   : "print_compact output lexes to other tokens",
-           text + "\nlexes back as:\n" + print_compact(*again.tokens));
+           text + "\nlexes back as:\n" + print_compact(again.value()));
     }
   }
 }

@@ -31,11 +31,11 @@ bool is_utf8(std::string_view s) {
 
 // Lexes text that must be exactly one literal and gives it.
 Literal lex_one_literal(const std::string& text) {
-  LexResult r = lex(text);
-  fuzz::check(r.tokens.has_value(), "encoder output does not lex", text);
-  fuzz::check(r.tokens->size() == 1 && (*r.tokens)[0].is_literal(),
+  Result<TokenStream, LexError> r = lex(text);
+  fuzz::check(r.ok(), "encoder output does not lex", text);
+  fuzz::check(r.value().size() == 1 && r.value()[0].is_literal(),
               "encoder output is not one literal", text);
-  return (*r.tokens)[0].literal();
+  return r.value()[0].literal();
 }
 
 void check_string_round_trip(const std::string& value) {
@@ -104,9 +104,9 @@ void check_ident_rules(std::string_view text) {
     fuzz::check(std::strlen(p.what()) > 0, "panic without a message");
   }
   if (valid) {
-    LexResult r = lex(text);
-    fuzz::check(r.tokens && r.tokens->size() == 1 && (*r.tokens)[0].is_ident() &&
-                    (*r.tokens)[0].ident().text() == text,
+    Result<TokenStream, LexError> r = lex(text);
+    fuzz::check(r && r.value().size() == 1 && r.value()[0].is_ident() &&
+                    r.value()[0].ident().text() == text,
                 "a valid identifier does not lex as itself", text);
   }
 }
@@ -117,15 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text(reinterpret_cast<const char*>(data), size);
 
   for (bool offsets : {false, true}) {
-    LexResult r = lex(text, LexOptions{offsets});
-    if (!r.tokens) {
-      fuzz::check(!r.error.message.empty(), "lex error without a message");
-      fuzz::check(r.error.offset <= text.size(), "lex error offset past the end");
+    Result<TokenStream, LexError> r = lex(text, LexOptions{offsets});
+    if (!r) {
+      fuzz::check(!r.error().message.empty(), "lex error without a message");
+      fuzz::check(r.error().offset <= text.size(), "lex error offset past the end");
       break;
     }
     if (offsets) continue;  // spans do not change the tokens
-    fuzz::check_prints_back(*r.tokens);
-    check_literals(*r.tokens);
+    fuzz::check_prints_back(r.value());
+    check_literals(r.value());
   }
 
   // The raw bytes as values for the encoders.

@@ -35,8 +35,8 @@ TEST(CliExpand, MetaConstantsFromArgumentAndFromStdin) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     auto lexed = lex(r.out);
-    ASSERT_TRUE(lexed.tokens) << r.out;
-    EXPECT_TRUE(tokens_match(*lexed.tokens, R"(
+    ASSERT_TRUE(lexed) << r.out;
+    EXPECT_TRUE(tokens_match(lexed.value(), R"(
         pub const INTERFACE_VERSION: u64 = 90194313216u64;
         pub const XDR: [u8; 12usize] = *b"\x00\x00\x00\x00\x00\x00\x00\x15\x00\x00\x00\x00";)"));
   }

@@ -448,9 +448,9 @@ TEST(HostilePrinting, FuzzFindingsPrintBack) {
   for (const char* text : cases) {
     TokenStream tokens = testing_support::lex_ok(text);
     for (const std::string& printed : {print_pretty(tokens), print_compact(tokens)}) {
-      LexResult again = lex(printed);
-      ASSERT_TRUE(again.tokens) << text << " printed as " << printed;
-      EXPECT_EQ(*again.tokens, tokens) << text << " printed as " << printed;
+      auto again = lex(printed);
+      ASSERT_TRUE(again) << text << " printed as " << printed;
+      EXPECT_EQ(again.value(), tokens) << text << " printed as " << printed;
     }
   }
   TokenStream minus = testing_support::lex_ok("-// c\n-");
@@ -464,20 +464,20 @@ TEST(HostileMacroInput, ExtremelyLongInputs) {
   // A million tokens after the path literal: refused at the first of them.
   std::string tail;
   for (int i = 0; i < 1'000'000; ++i) tail += " x";
-  LexResult path_call = lex("\"env.json\"" + tail, LexOptions{true});
-  ASSERT_TRUE(path_call.tokens);
+  auto path_call = lex("\"env.json\"" + tail, LexOptions{true});
+  ASSERT_TRUE(path_call);
   double s = seconds_for([&] {
     for (MacroId id : kFileMacros) {
-      std::vector<FoundError> errors = errors_of(expand(id, *path_call.tokens).output);
+      std::vector<FoundError> errors = errors_of(expand(id, path_call.value()).output);
       ASSERT_EQ(errors.size(), 1u);
       EXPECT_EQ(errors[0].message, "unexpected token");
       EXPECT_EQ(errors[0].span, Span{12});  // offset 11 + 1: the first `x`
     }
-    LexResult meta =
+    auto meta =
         lex("ledger_protocol_version: 21, pre_release_version: 0," + tail, LexOptions{true});
-    ASSERT_TRUE(meta.tokens);
+    ASSERT_TRUE(meta);
     std::vector<FoundError> errors =
-        errors_of(expand(MacroId::generate_env_meta_consts, *meta.tokens).output);
+        errors_of(expand(MacroId::generate_env_meta_consts, meta.value()).output);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, "unexpected token");
     EXPECT_EQ(errors[0].span, Span{54});
@@ -496,9 +496,9 @@ TEST(HostileMacroInput, ExtremelyLongInputs) {
 
   // A million nested delimiters never reach a recursive consumer: the lexer
   // refuses them.
-  LexResult deep = lex(std::string(1'000'000, '(') + std::string(1'000'000, ')'));
-  ASSERT_FALSE(deep.tokens);
-  EXPECT_EQ(deep.error.message, "delimiters nested too deeply");
+  auto deep = lex(std::string(1'000'000, '(') + std::string(1'000'000, ')'));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message, "delimiters nested too deeply");
 }
 
 // A literal forwarded through many `macro_rules!` layers arrives wrapped in

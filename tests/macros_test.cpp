@@ -305,9 +305,9 @@ TEST(Macros, PrintedExampleExpansionsLexBackToTheSameTokens) {
       EXPECT_GT(chunks, 2u) << macro_name(id);
     }
     for (const std::string& printed : {print_pretty(out), print_compact(out)}) {
-      LexResult again = lex(printed);
-      ASSERT_TRUE(again.tokens) << macro_name(id) << ": " << again.error.message;
-      EXPECT_TRUE(*again.tokens == out) << macro_name(id);
+      auto again = lex(printed);
+      ASSERT_TRUE(again) << macro_name(id) << ": " << again.error().message;
+      EXPECT_TRUE(again.value() == out) << macro_name(id);
     }
   }
 }

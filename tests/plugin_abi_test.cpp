@@ -116,12 +116,12 @@ TEST(WireFormat, RoundTripKeepsTokensAndSpans) {
   std::uint32_t next = 1;
   number_spans(s, next);
 
-  wire::DecodedStream back = wire::decode_stream(encode(s));
-  ASSERT_TRUE(back.stream) << back.error;
-  EXPECT_EQ(*back.stream, s);
+  Result<TokenStream, std::string> back = wire::decode_stream(encode(s));
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(back.value(), s);
   std::vector<std::uint32_t> want, got;
   collect_spans(s, want);
-  collect_spans(*back.stream, got);
+  collect_spans(back.value(), got);
   EXPECT_EQ(got, want);
   EXPECT_EQ(got.back(), next - 1);
 }
@@ -178,9 +178,12 @@ TEST(WireFormat, RejectsMalformedBytes) {
        "groups nested deeper than 256 at byte " + std::to_string(9 * wire::kMaxWireDepth + 4)},
   };
   for (const Case& c : cases) {
-    wire::DecodedStream r = wire::decode_stream(c.bytes);
-    EXPECT_FALSE(r.stream) << c.why;
-    EXPECT_EQ(r.error, c.error) << c.why;
+    Result<TokenStream, std::string> r = wire::decode_stream(c.bytes);
+    if (r) {
+      ADD_FAILURE() << c.why << ": decoded";
+      continue;
+    }
+    EXPECT_EQ(r.error(), c.error) << c.why;
   }
 }
 
@@ -188,11 +191,11 @@ TEST(WireFormat, AcceptsNestingUpToTheLimitAndCrateKeyword) {
   Bytes b;
   for (std::size_t i = 0; i < wire::kMaxWireDepth; ++i) b.u32(1).head(wire::Tag::GroupBracket, 0);
   b.u32(0);
-  EXPECT_TRUE(wire::decode_stream(b.str()).stream);
+  EXPECT_TRUE(wire::decode_stream(b.str()));
   // `$crate`, forwarded by a macro_rules! macro, arrives as one identifier.
   auto r = wire::decode_stream(Bytes().u32(1).head(wire::Tag::Ident, 3).text("$crate").str());
-  ASSERT_TRUE(r.stream) << r.error;
-  EXPECT_EQ((*r.stream)[0].ident().text(), "$crate");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r.value()[0].ident().text(), "$crate");
 }
 
 TEST(WireFormat, OutcomeRoundTrip) {

@@ -237,22 +237,22 @@ inline TokenStream path_literal_input(const std::string& path, Span span = Span{
 // Lexes test text as the CLI lexes macro input: each token's span is its
 // byte offset + 1. Fails the test on a lex error.
 inline TokenStream lex_spanned(std::string_view text) {
-  LexResult r = lex(text, LexOptions{.spans_from_offsets = true});
-  if (!r.tokens) {
-    ADD_FAILURE() << "test text does not lex: " << r.error.message << " at " << r.error.offset;
+  auto r = lex(text, LexOptions{.spans_from_offsets = true});
+  if (!r) {
+    ADD_FAILURE() << "test text does not lex: " << r.error().message << " at " << r.error().offset;
     return {};
   }
-  return std::move(*r.tokens);
+  return std::move(r).value();
 }
 
 // Lexes test text, failing the test on a lex error.
 inline TokenStream lex_ok(std::string_view text) {
   auto r = lex(text);
-  if (!r.tokens) {
-    ADD_FAILURE() << "test text does not lex: " << r.error.message << " at " << r.error.offset;
+  if (!r) {
+    ADD_FAILURE() << "test text does not lex: " << r.error().message << " at " << r.error().offset;
     return {};
   }
-  return std::move(*r.tokens);
+  return std::move(r).value();
 }
 
 // Token equality with the expected Rust text (spacing free), printing both

@@ -103,30 +103,30 @@ TEST(Lexer, ReportsBadInput) {
   };
   for (const auto& c : cases) {
     if (c.text == "'a") continue;  // `'a` alone is a lifetime, checked separately
-    LexResult r = lex(c.text);
-    ASSERT_FALSE(r.tokens) << c.text;
-    EXPECT_EQ(r.error.message, c.message) << c.text;
-    EXPECT_EQ(r.error.offset, c.offset) << c.text;
+    auto r = lex(c.text);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error().message, c.message) << c.text;
+    EXPECT_EQ(r.error().offset, c.offset) << c.text;
   }
-  EXPECT_TRUE(lex("'a").tokens);
-  EXPECT_FALSE(lex("'").tokens);
-  EXPECT_FALSE(lex("'\\n").tokens);
+  EXPECT_TRUE(lex("'a"));
+  EXPECT_FALSE(lex("'"));
+  EXPECT_FALSE(lex("'\\n"));
 }
 
 TEST(Lexer, BoundsNesting) {
   std::string deep(100000, '(');
-  LexResult r = lex(deep);
-  ASSERT_FALSE(r.tokens);
-  EXPECT_EQ(r.error.message, "delimiters nested too deeply");
+  auto r = lex(deep);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "delimiters nested too deeply");
   std::string ok = std::string(200, '[') + std::string(200, ']');
-  EXPECT_TRUE(lex(ok).tokens);
+  EXPECT_TRUE(lex(ok));
 }
 
 TEST(Lexer, SpansFromOffsets) {
-  LexResult r = lex("a  \"b\"", LexOptions{.spans_from_offsets = true});
-  ASSERT_TRUE(r.tokens);
-  EXPECT_EQ((*r.tokens)[0].span().id, 1u);
-  EXPECT_EQ((*r.tokens)[1].span().id, 4u);
+  auto r = lex("a  \"b\"", LexOptions{.spans_from_offsets = true});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.value()[0].span().id, 1u);
+  EXPECT_EQ(r.value()[1].span().id, 4u);
   LineColumn lc = line_column("ab\ncé\nx", 7);
   EXPECT_EQ(lc.line, 3u);
   EXPECT_EQ(lc.column, 1u);
@@ -138,9 +138,9 @@ TEST(Printer, RoundTripsTrickySource) {
   TokenStream tokens = lex_ok(text);
   ASSERT_FALSE(tokens.empty());
   for (const std::string& printed : {print_pretty(tokens), print_compact(tokens)}) {
-    LexResult again = lex(printed);
-    ASSERT_TRUE(again.tokens) << again.error.message << "\n" << printed;
-    EXPECT_TRUE(*again.tokens == tokens) << printed;
+    auto again = lex(printed);
+    ASSERT_TRUE(again) << again.error().message << "\n" << printed;
+    EXPECT_TRUE(again.value() == tokens) << printed;
   }
 }
 
@@ -158,9 +158,9 @@ TEST(Printer, KeepsAdjacentTokensApart) {
   s.push(Ident::make("b"));
   s.push(Literal::string("s"));
   std::string printed = print_compact(s);
-  LexResult again = lex(printed);
-  ASSERT_TRUE(again.tokens) << printed;
-  EXPECT_TRUE(*again.tokens == s) << printed;
+  auto again = lex(printed);
+  ASSERT_TRUE(again) << printed;
+  EXPECT_TRUE(again.value() == s) << printed;
 }
 
 TEST(Printer, PrettyLayout) {
@@ -239,14 +239,14 @@ TEST(Literal, EncodersRoundTrip) {
                         std::string("é ✓ \xF0\x9F\x98\x80"), std::string("nul\0x", 5)}) {
     std::string enc = encode_string(v);
     EXPECT_EQ(string_value(enc), v) << enc;
-    EXPECT_TRUE(lex(enc).tokens) << enc;
+    EXPECT_TRUE(lex(enc)) << enc;
   }
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   std::string bytes = encode_byte_string(all);
-  LexResult r = lex(bytes);
-  ASSERT_TRUE(r.tokens);
-  EXPECT_EQ(r.tokens->size(), 1u);
+  auto r = lex(bytes);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.value().size(), 1u);
   EXPECT_EQ(Literal::u32_suffixed(7).text(), "7u32");
   EXPECT_EQ(Literal::usize_suffixed(12).text(), "12usize");
   EXPECT_EQ(Literal::u64_suffixed(90194313216ull).text(), "90194313216u64");

@@ -15,8 +15,9 @@
 //
 // Example, the CLI's `expand` in short:
 //   std::optional<MacroId> id = macro_by_name("generate_synth_wasm_expr_type");
-//   LexResult input = lex("\"env.json\"", LexOptions{.spans_from_offsets = true});
-//   PrintedExpansion e = expand_printed(*id, *input.tokens, write_to_stdout);
+//   Result<TokenStream, LexError> input =
+//       lex("\"env.json\"", LexOptions{.spans_from_offsets = true});
+//   PrintedExpansion e = expand_printed(*id, input.value(), write_to_stdout);
 //   for (const GeneratorError& error : e.compile_errors) report(error);
 #pragma once
 

@@ -436,12 +436,12 @@ TokenStream decode_from(Reader& in, std::size_t depth, bool text_runs) {
         }
         std::string text = in.text();
         if (in.failed()) return stream;
-        LexResult lexed = lex(text);
-        if (!lexed.tokens || lexed.tokens->empty()) {
+        Result<TokenStream, LexError> lexed = lex(text);
+        if (!lexed || lexed.value().empty()) {
           in.fail("text run that is no token source", at);
           return stream;
         }
-        stream.append(std::move(*lexed.tokens));
+        stream.append(std::move(lexed).value());
         break;
       }
       default:
@@ -479,12 +479,12 @@ void encode_stream(const TokenStream& stream, std::string& out) {
   encode_into(stream, out);
 }
 
-DecodedStream decode_stream(std::string_view bytes) {
+Result<TokenStream, std::string> decode_stream(std::string_view bytes) {
   Reader in(bytes);
   TokenStream stream = decode_from(in, 0, /*text_runs=*/false);
   if (!in.failed() && !in.at_end()) in.fail("trailing bytes", in.pos());
-  if (in.failed()) return {std::nullopt, in.error()};
-  return {std::move(stream), {}};
+  if (in.failed()) return in.error();
+  return stream;
 }
 
 std::string encode_outcome(const Outcome& outcome, Route route) {
@@ -526,25 +526,25 @@ std::optional<Outcome> decode_outcome(std::string_view bytes) {
 TokenStream lex_source_hook(const TokenStream& input) {
   Result<PathLiteral> literal = parse_path_literal(input);
   if (!literal) throw Panic("the lex hook takes one string literal");
-  LexResult lexed = lex(literal.value().value);
-  if (!lexed.tokens) throw Panic("the lex hook's source does not lex: " + lexed.error.message);
-  return std::move(*lexed.tokens);
+  Result<TokenStream, LexError> lexed = lex(literal.value().value);
+  if (!lexed) throw Panic("the lex hook's source does not lex: " + lexed.error().message);
+  return std::move(lexed).value();
 }
 
 std::string run_guarded_into(const StreamingExpander& expander, std::uint32_t macro_id,
                              std::string_view input, Route route, std::size_t reserve) {
   static constexpr std::string_view kInternal = "internal error in the hostgen engine: ";
   try {
-    DecodedStream decoded = decode_stream(input);
-    if (!decoded.stream) {
+    Result<TokenStream, std::string> decoded = decode_stream(input);
+    if (!decoded) {
       return encode_outcome(
-          panic_outcome(std::string(kInternal) + "malformed macro input: " + decoded.error));
+          panic_outcome(std::string(kInternal) + "malformed macro input: " + decoded.error()));
     }
     std::string out;
     out.reserve(reserve);
     put_u8(out, static_cast<std::uint8_t>(Status::Ok));
     EncodingSink sink(out, route);
-    std::vector<std::string> files = expander(macro_id, *decoded.stream, sink);
+    std::vector<std::string> files = expander(macro_id, decoded.value(), sink);
     sink.finish();
     put_files(without_repeats(files), out);
     return out;

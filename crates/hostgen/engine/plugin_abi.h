@@ -55,6 +55,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "item_sink.h"
 #include "tokens/token.h"
 
@@ -111,14 +112,10 @@ enum class Status : std::uint8_t { Ok = 0, Panic = 1 };
 // Appends the wire form of `stream` to `out`.
 void encode_stream(const TokenStream& stream, std::string& out);
 
-// Decodes a buffer that holds exactly one stream (text runs are lexed with
-// call-site spans). On failure `error` says
-// what is wrong and at which byte offset, e.g. "truncated at byte 9".
-struct DecodedStream {
-  std::optional<TokenStream> stream;
-  std::string error;
-};
-DecodedStream decode_stream(std::string_view bytes);
+// Decodes a buffer that holds exactly one stream, a macro input: text runs
+// are refused, as the plug-in never sends them. The error says what is wrong
+// and at which byte offset, e.g. "truncated at byte 9".
+Result<TokenStream, std::string> decode_stream(std::string_view bytes);
 
 // What one expansion gives back, before and after encoding.
 struct Outcome {

@@ -47,12 +47,12 @@ void emit_test_function(TokenStream& out, TestCase test_case, std::string_view e
 }
 
 TokenStream fragment(std::string_view text) {
-  LexResult lexed = lex(text);
-  if (!lexed.tokens) {
+  Result<TokenStream, LexError> lexed = lex(text);
+  if (!lexed) {
     throw Panic("case fragment `" + std::string(text) +
-                "` is not Rust tokens: " + lexed.error.message);
+                "` is not Rust tokens: " + lexed.error().message);
   }
-  return std::move(*lexed.tokens);
+  return std::move(lexed).value();
 }
 
 TokenStream check_statements(Check check) {

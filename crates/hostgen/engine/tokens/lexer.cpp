@@ -74,21 +74,19 @@ class Lexer {
  public:
   Lexer(std::string_view s, LexOptions o) : s_(s), opt_(o) {}
 
-  LexResult run() {
+  Result<TokenStream, LexError> run() {
     stack_.push_back(Frame{TokenStream(), Delimiter::None, 0});
     while (true) {
       skip_trivia_and_docs();
-      if (failed_) return fail_result();
+      if (failed_) return std::move(err_);
       if (i_ >= s_.size()) break;
-      if (!token()) return fail_result();
+      if (!token()) return std::move(err_);
     }
     if (stack_.size() > 1) {
       error("this file contains an unclosed delimiter", stack_.back().open_offset);
-      return fail_result();
+      return std::move(err_);
     }
-    LexResult r;
-    r.tokens = std::move(stack_.back().stream);
-    return r;
+    return std::move(stack_.back().stream);
   }
 
  private:
@@ -105,12 +103,6 @@ class Lexer {
     }
     return false;
   }
-  LexResult fail_result() {
-    LexResult r;
-    r.error = err_;
-    return r;
-  }
-
   char peek(std::size_t k = 0) const { return i_ + k < s_.size() ? s_[i_ + k] : '\0'; }
 
   // Code point at `at`, or -1 when the bytes there are not UTF-8.
@@ -540,7 +532,7 @@ class Lexer {
 
 }  // namespace
 
-LexResult lex(std::string_view text, LexOptions options) {
+Result<TokenStream, LexError> lex(std::string_view text, LexOptions options) {
   return Lexer(text, options).run();
 }
 

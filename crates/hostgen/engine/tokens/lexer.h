@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "tokens/token.h"
 
 namespace hostgen {
@@ -26,15 +26,11 @@ struct LexOptions {
 // numbers with suffixes, nested block comments and doc comments (which become
 // `#[doc = r"..."]` attributes as the compiler makes them). Fails on
 // unterminated literals or comments, unbalanced delimiters, invalid UTF-8 and
-// stray characters.
+// stray characters, giving the first fault.
 //
 // Example: lex("fn f() -> u8 { 1 }") gives `fn`, `f`, (), '-' Joint, '>',
 // `u8`, {1}.
-struct LexResult {
-  std::optional<TokenStream> tokens;
-  LexError error;  // meaningful when tokens is empty
-};
-LexResult lex(std::string_view text, LexOptions options = {});
+Result<TokenStream, LexError> lex(std::string_view text, LexOptions options = {});
 
 // Converts a byte offset to a 1-based line and a 1-based column counted in
 // characters (not bytes).

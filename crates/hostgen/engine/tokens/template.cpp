@@ -109,12 +109,10 @@ bool is_punct(const TokenTree& t, char ch) {
 
 CompiledTemplate::CompiledTemplate(std::string_view text, std::span<const std::string_view> names)
     : text_(text) {
-  LexResult r = lex(text);
-  if (!r.tokens) {
-    throw Panic("template does not lex: " + r.error.message + " in `" + text_ + "`");
-  }
+  Result<TokenStream, LexError> r = lex(text);
+  if (!r) throw Panic("template does not lex: " + r.error().message + " in `" + text_ + "`");
   std::vector<std::uint32_t> holes;
-  top_.children = flatten(*r.tokens, holes, false);
+  top_.children = flatten(r.value(), holes, false);
   top_.first_hole = static_cast<std::uint32_t>(direct_holes_.size());
   top_.hole_count = static_cast<std::uint32_t>(holes.size());
   direct_holes_.insert(direct_holes_.end(), holes.begin(), holes.end());
