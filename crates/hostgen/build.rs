@@ -15,7 +15,12 @@
 //! install or set. Sources then compile in parallel within cargo's job limit
 //! (its jobserver). An object is reused while its source and the engine
 //! headers it includes are older than it and its command line is unchanged.
+//!
+//! The ids the crate passes to the engine are read from the engine's headers
+//! into `$OUT_DIR/engine_ids.rs` (see `buildscript/engine_ids.rs`).
 
+#[path = "buildscript/engine_ids.rs"]
+mod engine_ids;
 #[path = "buildscript/flags.rs"]
 mod flags;
 #[path = "buildscript/includes.rs"]
@@ -87,6 +92,7 @@ fn main() {
     for path in dirs.iter().chain(&files) {
         println!("cargo:rerun-if-changed={}", path.display());
     }
+    write_engine_ids(&engine_dir, &out_dir);
 
     let obj_dir = out_dir.join("obj");
     let objects: Vec<PathBuf> = sources
@@ -183,6 +189,33 @@ fn link_cxx_runtime(toolchain: &Toolchain, stdlib: &str) {
         }
     }
     println!("cargo:rustc-link-lib=dylib={stdlib}");
+}
+
+/// Writes the engine's macro ids and the lex hook's id as Rust constants.
+fn write_engine_ids(engine_dir: &Path, out_dir: &Path) {
+    let read = |name: &str| {
+        let path = engine_dir.join(name);
+        fs::read_to_string(&path)
+            .unwrap_or_else(|e| fail(&format!("error: cannot read {}: {e}", path.display())))
+    };
+    let macros = engine_ids::enumerators(&read("macros.h"), "MacroId").unwrap_or_else(|e| {
+        fail(&format!(
+            "error: reading the macro ids of engine/macros.h: {e}"
+        ))
+    });
+    let hook = engine_ids::constant(&read("plugin_abi.h"), "kLexSourceHook").unwrap_or_else(|e| {
+        fail(&format!(
+            "error: reading the lex hook's id of engine/plugin_abi.h: {e}"
+        ))
+    });
+    let path = out_dir.join("engine_ids.rs");
+    let source = engine_ids::rust_source(&macros, hook);
+    // Rewritten only when it changes, so that the crate is not rebuilt for it.
+    if fs::read_to_string(&path).ok().as_deref() != Some(source.as_str()) {
+        if let Err(e) = fs::write(&path, source) {
+            fail(&format!("error: cannot write {}: {e}", path.display()));
+        }
+    }
 }
 
 /// Prints `message` once and ends the build script.

@@ -9,7 +9,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # --- unit tests of the build script's helpers
-for module in flags includes; do
+for module in engine_ids flags includes; do
   if out=$(rustc --edition 2021 --test "$crate/buildscript/$module.rs" \
              -o "$scratch/unit-$module" 2>&1) && out=$("$scratch/unit-$module" 2>&1); then
     pass "build script helpers: $module"

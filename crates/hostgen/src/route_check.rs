@@ -13,10 +13,7 @@ use std::path::Path;
 use proc_macro::{Literal, TokenStream, TokenTree};
 
 use crate::bridge::{expand_with, OPTION_TOKEN_ROUTE};
-use crate::MacroId;
-
-/// The engine's check hook that lexes a string literal's value as Rust source.
-const LEX_SOURCE_ID: u32 = 0x100;
+use crate::engine_ids;
 
 pub(crate) fn run(input: TokenStream) -> TokenStream {
     let mut input = input.into_iter();
@@ -26,8 +23,11 @@ pub(crate) fn run(input: TokenStream) -> TokenStream {
     };
     let rest: TokenStream = input.collect();
     let (id, rest) = match name.as_str() {
-        "source" => (LEX_SOURCE_ID, source_literal(rest)),
-        _ => (macro_id(&name) as u32, rest),
+        "source" => (engine_ids::LEX_SOURCE_HOOK, source_literal(rest)),
+        _ => match engine_ids::by_name(&name) {
+            Some(id) => (id, rest),
+            None => panic!("route check: no macro `{name}`"),
+        },
     };
     let text = expand_with(id, 0, rest.clone());
     let tokens = expand_with(id, OPTION_TOKEN_ROUTE, rest);
@@ -41,17 +41,6 @@ pub(crate) fn run(input: TokenStream) -> TokenStream {
         panic!("route check of {name}: the two routes print differently");
     }
     TokenTree::Literal(Literal::usize_suffixed(compared)).into()
-}
-
-fn macro_id(name: &str) -> MacroId {
-    match name {
-        "generate_env_meta_consts" => MacroId::EnvMetaConsts,
-        "generate_call_macro_with_all_host_functions" => MacroId::CallMacroWithAllHostFunctions,
-        "generate_synth_wasm_expr_type" => MacroId::SynthWasmExprType,
-        "generate_synth_dispatch_host_fn_tests" => MacroId::SynthDispatchHostFnTests,
-        "generate_linear_memory_host_fn_tests" => MacroId::LinearMemoryHostFnTests,
-        _ => panic!("route check: no macro `{name}`"),
-    }
 }
 
 /// The file named by the one string literal of `input`, as a string literal.
