@@ -20,6 +20,7 @@
 #include "test_support.h"
 #include "tokens/literal.h"
 #include "tokens/printer.h"
+#include "tokens/spaced_text.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 namespace {
@@ -141,6 +142,24 @@ TEST(DispatchProtocol, BuilderIdentUsesTheNameNotTheExport) {
   EXPECT_FALSE(id.is_raw());
   EXPECT_EQ(id.span(), Span::call_site());
   EXPECT_THROW(builder_ident("a-b"), Panic);
+}
+
+// The builder's name as a fill writes the identifier builder_ident makes,
+// into trees or into text, and panics alike on a name that is none.
+TEST(DispatchProtocol, BuilderFillWritesTheBuilderIdentOnBothOutputs) {
+  TokenStream trees;
+  builder("vec_len")(trees);
+  ASSERT_EQ(trees.size(), 1u);
+  EXPECT_EQ(trees[0].ident(), builder_ident("vec_len"));
+  std::string text;
+  SpacedText spaced(text);
+  builder("vec_len")(spaced);
+  EXPECT_EQ(text, "wasm_module_calling_vec_len");
+
+  EXPECT_THROW(builder("a-b")(trees), Panic);
+  EXPECT_THROW(builder("a-b")(spaced), Panic);
+  EXPECT_EQ(trees.size(), 1u);
+  EXPECT_EQ(text, "wasm_module_calling_vec_len");
 }
 
 // ---------------------------------------------------------------------------

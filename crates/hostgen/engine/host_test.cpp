@@ -6,10 +6,14 @@
 
 namespace hostgen {
 
-Ident builder_ident(std::string_view function_name) {
+std::string builder_name(std::string_view function_name) {
   std::string text = "wasm_module_calling_";
   text += function_name;
-  return Ident::make(text);
+  return text;
+}
+
+Ident builder_ident(std::string_view function_name) {
+  return Ident::make(builder_name(function_name));
 }
 
 Ident builder_ident(const Function& function) {
