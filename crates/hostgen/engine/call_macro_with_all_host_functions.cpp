@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "generators.h"
-#include "tokens/ident_cache.h"
 #include "tokens/template.h"
+#include "tokens/token_cache.h"
 
 namespace hostgen::call_macro_with_all_host_functions {
 

@@ -4,14 +4,20 @@
 #include "description.h"
 #include "generators.h"
 #include "host_test.h"
-#include "tokens/literal_cache.h"
 #include "tokens/template.h"
+#include "tokens/token_cache.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 
 namespace {
 
-void emit_module_builder(TokenStream& out, LiteralCache& literals, const std::string& module_export,
+// Export names and arities recur across modules: each is encoded once.
+struct Literals {
+  StringLiteralCache exports;
+  U32LiteralCache arities;
+};
+
+void emit_module_builder(TokenStream& out, Literals& literals, const std::string& module_export,
                          const Function& function) {
   const auto arity = static_cast<std::uint32_t>(function.args.size());
   emit<R"(
@@ -26,15 +32,16 @@ void emit_module_builder(TokenStream& out, LiteralCache& literals, const std::st
         fe.finish_and_export("test").finish()
     }
   )">(out, "builder"_h = builder_ident(function),
-      "module_export"_h = literals.string(module_export),
-      "function_export"_h = literals.string(function.export_), "arity"_h = literals.u32(arity));
+      "module_export"_h = literals.exports.get(module_export),
+      "function_export"_h = literals.exports.get(function.export_),
+      "arity"_h = literals.arities.get(arity));
 }
 
 }  // namespace
 
 Result<void> generate_wasm_module_calling_host_functions(const GeneratorInput& input,
                                                          ItemSink& out) {
-  LiteralCache literals;  // export names and arities recur across modules
+  Literals literals;
   for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
       emit_module_builder(out.stream(), literals, module.export_, function);

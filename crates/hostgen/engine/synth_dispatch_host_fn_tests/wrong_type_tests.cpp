@@ -16,8 +16,8 @@
 #include "host_test.h"
 #include "synth_dispatch_host_fn_tests/dispatch_test.h"
 #include "synth_dispatch_host_fn_tests/protocol.h"
-#include "tokens/ident_cache.h"
 #include "tokens/template.h"
+#include "tokens/token_cache.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 

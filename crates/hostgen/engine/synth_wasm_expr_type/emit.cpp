@@ -13,9 +13,9 @@
 #include "description.h"
 #include "generators.h"
 #include "synth_wasm_expr_type/catalogue.h"
-#include "tokens/ident_cache.h"
 #include "tokens/template.h"
 #include "tokens/token.h"
+#include "tokens/token_cache.h"
 
 namespace hostgen::synth_wasm_expr_type {
 
