@@ -53,11 +53,12 @@ class Names {
 // The variant's field types: the plain type for a constant's value and for
 // the existing-or-sub index, a boxed expression of the argument's type
 // otherwise. Example: existing_or_sub_expr of Bool gives `u8, Box<ExprBool>`.
-void emit_field_types(TokenStream& out, Names& names, const Function& form) {
+template <class Out>
+void emit_field_types(Out& out, Names& names, const Function& form) {
   const bool constant = is_const_expr_fn(form);
   const bool existing_or_sub = is_existing_or_sub_fn(form);
   emit<R"(#(#field),*)">(
-      out, "field"_h = each_index(form.args.size(), [&](TokenStream& field, std::size_t i) {
+      out, "field"_h = each_index(form.args.size(), [&](auto& field, std::size_t i) {
              const std::string& type = form.args[i].type;
              if (constant || (existing_or_sub && i == 0)) {
                field.push(names.get(type));
@@ -67,16 +68,16 @@ void emit_field_types(TokenStream& out, Names& names, const Function& form) {
            }));
 }
 
-void emit_enum(TokenStream& out, Names& names, const std::string& type,
+template <class Out>
+void emit_enum(Out& out, Names& names, const std::string& type,
                const std::vector<Function>& forms) {
   emit<R"(
     #[derive(Arbitrary, Clone, Debug)]
     pub enum #expr_enum { #(#variant(#fields)),* }
   )">(out, "expr_enum"_h = names.expr_enum(type),
-      "variant"_h = each(forms, [](const Function& f) { return Ident::make(f.name); }),
-      "fields"_h = each(forms, [&](TokenStream& fields, const Function& f) {
-        emit_field_types(fields, names, f);
-      }));
+      "variant"_h = each(forms, [](auto& variant, const Function& f) { ident(f.name)(variant); }),
+      "fields"_h = each(
+          forms, [&](auto& fields, const Function& f) { emit_field_types(fields, names, f); }));
 }
 
 // Everything one type's arms need, computed once per type.
@@ -88,9 +89,11 @@ struct TypeVars {
   Names& names;
 };
 
-// The arm of `Emit::emit` for one form.
-void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
-  const Ident variant = Ident::make(form.name);
+// The arm of `Emit::emit` for one form. Its variant's name is made first,
+// where the text first uses it.
+template <class Out>
+void emit_arm(Out& out, const TypeVars& t, const Function& form) {
+  const auto variant = ident(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant: {
       const Ident& value = t.names.get(form.args[0].name);  // before the type
@@ -135,8 +138,9 @@ void emit_arm(TokenStream& out, const TypeVars& t, const Function& form) {
 }
 
 // The arm of `Emit::num_locals` for one form.
-void count_arm(TokenStream& out, const TypeVars& t, const Function& form) {
-  const Ident variant = Ident::make(form.name);
+template <class Out>
+void count_arm(Out& out, const TypeVars& t, const Function& form) {
+  const auto variant = ident(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant:
       emit<R"(#expr_enum::#variant(_) => { 0 })">(out, "expr_enum"_h = t.expr_enum,
@@ -170,8 +174,8 @@ void count_arm(TokenStream& out, const TypeVars& t, const Function& form) {
   }
 }
 
-void emit_impl(TokenStream& out, Names& names, const std::string& type,
-               const std::vector<Function>& forms,
+template <class Out>
+void emit_impl(Out& out, Names& names, const std::string& type, const std::vector<Function>& forms,
                const std::set<std::string>& subtype_form_names) {
   const TypeVars t{type, names.expr_enum(type), Literal::string(type), subtype_form_names, names};
   emit<R"(
@@ -184,26 +188,34 @@ void emit_impl(TokenStream& out, Names& names, const std::string& type,
       }
     }
   )">(out, "expr_enum"_h = t.expr_enum,
-      "emit_arm"_h =
-          each(forms, [&](TokenStream& arm, const Function& form) { emit_arm(arm, t, form); }),
+      "emit_arm"_h = each(forms, [&](auto& arm, const Function& form) { emit_arm(arm, t, form); }),
       "count_arm"_h =
-          each(forms, [&](TokenStream& arm, const Function& form) { count_arm(arm, t, form); }));
+          each(forms, [&](auto& arm, const Function& form) { count_arm(arm, t, form); }));
 }
 
 }  // namespace
 
-TokenStream emit_expr_types(const Catalogue& catalogue) {
-  TokenStream out;
-  emit<R"(
-    use arbitrary::Arbitrary;
-    use kelvara_env_common::{StorageType, xdr::ScError, Void, Bool, U32Val, I32Val, Error, Symbol};
-  )">(out);
+void emit_expr_types(const Catalogue& catalogue, ItemSink& sink) {
+  write_items(sink, [](auto& out) {
+    emit<R"(
+      use arbitrary::Arbitrary;
+      use kelvara_env_common::{StorageType, xdr::ScError, Void, Bool, U32Val, I32Val, Error, Symbol};
+    )">(out);
+  });
   Names names;
-  for (const auto& [type, forms] : catalogue.forms) emit_enum(out, names, type, forms);
   for (const auto& [type, forms] : catalogue.forms) {
-    emit_impl(out, names, type, forms, catalogue.subtype_form_names);
+    write_items(sink, [&](auto& out) { emit_enum(out, names, type, forms); });
   }
-  return out;
+  for (const auto& [type, forms] : catalogue.forms) {
+    write_items(
+        sink, [&](auto& out) { emit_impl(out, names, type, forms, catalogue.subtype_form_names); });
+  }
+}
+
+TokenStream emit_expr_types(const Catalogue& catalogue) {
+  CollectingSink sink;
+  emit_expr_types(catalogue, sink);
+  return sink.take_all();
 }
 
 Result<void> generate(const GeneratorInput& input, ItemSink& out) {
@@ -212,8 +224,7 @@ Result<void> generate(const GeneratorInput& input, ItemSink& out) {
   Catalogue catalogue = input.last_reader != nullptr
                             ? build_catalogue(std::move(*input.last_reader))
                             : build_catalogue(input.root);
-  out.stream().append(emit_expr_types(catalogue));
-  out.end_items();
+  emit_expr_types(catalogue, out);
   return {};
 }
 

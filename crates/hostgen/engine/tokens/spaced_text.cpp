@@ -108,43 +108,16 @@ void SpacedText::broken(std::string_view what) {
   throw std::logic_error("a token written as text would not lex back: " + std::string(what));
 }
 
-void SpacedText::before(Next next, char punct) {
-  if (last_ == Last::JointPunct) {
-    bool touches = joint_ == '\'' ? next == Next::PlainIdent
-                                  : next == Next::Punct && punct != '\'' &&
-                                        !(joint_ == '/' && (punct == '/' || punct == '*'));
-    if (!touches) broken(std::string("a Joint `") + joint_ + "` before what it cannot join");
-    return;
-  }
-  if (last_ == Last::Token || last_ == Last::Punct) out_.push_back(' ');
-}
-
-void SpacedText::push(const Ident& ident) {
+void SpacedText::broken_ident(const Ident& ident) {
   if (ident.span().id != 0) broken("an identifier with a span of the input");
-  if (ident.text() == "$crate") broken("`$crate`");
-  before(ident.is_raw() ? Next::Ident : Next::PlainIdent);
-  if (ident.is_raw()) out_.append("r#");
-  out_.append(ident.text());
-  last_ = Last::Token;
+  broken("`" + ident.text() + "`");
 }
 
-void SpacedText::push_plain_ident(std::string_view text) {
-  before(Next::PlainIdent);
-  out_.append(text);
-  last_ = Last::Token;
-}
-
-void SpacedText::push(Punct punct) {
-  if (punct.span().id != 0) broken("a punct with a span of the input");
-  before(Next::Punct, punct.ch());
-  out_.push_back(punct.ch());
-  if (punct.spacing() == Spacing::Joint) {
-    last_ = Last::JointPunct;
-    joint_ = punct.ch();
-  } else {
-    if (punct.ch() == '\'') broken("an Alone `'`");
-    last_ = Last::Punct;
-  }
+void SpacedText::check_joint(Next next, char punct) const {
+  bool touches = joint_ == '\'' ? next == Next::PlainIdent
+                                : next == Next::Punct && punct != '\'' &&
+                                      !(joint_ == '/' && (punct == '/' || punct == '*'));
+  if (!touches) broken(std::string("a Joint `") + joint_ + "` before what it cannot join");
 }
 
 void SpacedText::push(const Literal& literal) {
@@ -160,19 +133,6 @@ void SpacedText::push(const Group& group) {
   open(group.delimiter());
   append(group.stream());
   close(group.delimiter());
-}
-
-void SpacedText::push(const TokenTree& tree) {
-  switch (tree.kind()) {
-    case TokenKind::Ident:
-      return push(tree.ident());
-    case TokenKind::Punct:
-      return push(tree.punct());
-    case TokenKind::Literal:
-      return push(tree.literal());
-    case TokenKind::Group:
-      return push(tree.group());
-  }
 }
 
 void SpacedText::append(const TokenStream& stream) {

@@ -53,11 +53,41 @@ class SpacedText {
   SpacedText(const SpacedText&) = delete;
   SpacedText& operator=(const SpacedText&) = delete;
 
-  void push(const Ident& ident);
-  void push(Punct punct);
+  void push(const Ident& ident) {
+    const std::string& text = ident.text();
+    // `$crate` is the one identifier text that starts with `$`.
+    if (ident.span().id != 0 || (!text.empty() && text[0] == '$')) broken_ident(ident);
+    before(ident.is_raw() ? Next::Ident : Next::PlainIdent);
+    if (ident.is_raw()) out_.append("r#");
+    out_.append(text);
+    last_ = Last::Token;
+  }
+  void push(Punct punct) {
+    if (punct.span().id != 0) broken("a punct with a span of the input");
+    before(Next::Punct, punct.ch());
+    out_.push_back(punct.ch());
+    if (punct.spacing() == Spacing::Joint) {
+      last_ = Last::JointPunct;
+      joint_ = punct.ch();
+    } else {
+      if (punct.ch() == '\'') broken("an Alone `'`");
+      last_ = Last::Punct;
+    }
+  }
   void push(const Literal& literal);
   void push(const Group& group);
-  void push(const TokenTree& tree);
+  void push(const TokenTree& tree) {
+    switch (tree.kind()) {
+      case TokenKind::Ident:
+        return push(tree.ident());
+      case TokenKind::Punct:
+        return push(tree.punct());
+      case TokenKind::Literal:
+        return push(tree.literal());
+      case TokenKind::Group:
+        return push(tree.group());
+    }
+  }
   void push(const TokenStream& stream) { append(stream); }
   void append(const TokenStream& stream);
 
@@ -67,7 +97,11 @@ class SpacedText {
 
   // A plain identifier's text, already known to be valid (Ident::make's
   // check, say), written without making the identifier.
-  void push_plain_ident(std::string_view text);
+  void push_plain_ident(std::string_view text) {
+    before(Next::PlainIdent);
+    out_.append(text);
+    last_ = Last::Token;
+  }
 
   // Literals made straight into the text: the source text that
   // Literal::string and Literal::u32_suffixed would hold.
@@ -81,6 +115,22 @@ class SpacedText {
 
   // Whether anything has been written.
   bool empty() const { return last_ == Last::Nothing; }
+
+  // What a writer needs to go on after some text: how that text ended.
+  struct State {
+    std::uint8_t last;
+    char joint;
+  };
+  State state() const { return {static_cast<std::uint8_t>(last_), joint_}; }
+  // Appends text that another SpacedText wrote after a first token (the
+  // text from the space after it on) and takes over how it ended; the
+  // caller wrote the same first token here. Templates keep their fixed
+  // tokens so, checked and printed once.
+  void append_written(std::string_view text, State after) {
+    out_.append(text);
+    last_ = static_cast<Last>(after.last);
+    joint_ = after.joint;
+  }
   // Ends the text: its last token must not wait for a successor.
   void finish();
 
@@ -90,8 +140,13 @@ class SpacedText {
 
   // Checks the token about to be written against a Joint punct before it,
   // and writes the space that separates them.
-  void before(Next next, char punct = 0);
+  void before(Next next, char punct = 0) {
+    if (last_ == Last::JointPunct) return check_joint(next, punct);
+    if (last_ == Last::Token || last_ == Last::Punct) out_.push_back(' ');
+  }
+  void check_joint(Next next, char punct) const;
   [[noreturn]] static void broken(std::string_view what);
+  [[noreturn]] static void broken_ident(const Ident& ident);
 
   std::string& out_;
   Last last_ = Last::Nothing;

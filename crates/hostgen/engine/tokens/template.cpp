@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 #include "base/result.h"
 #include "tokens/lexer.h"
@@ -123,6 +124,50 @@ CompiledTemplate::CompiledTemplate(std::string_view text, std::span<const std::s
   }
   if (!std::equal(names.begin(), names.end(), names_.begin(), names_.end())) {
     throw Panic("template holes differ from those checked at compile time: `" + text_ + "`");
+  }
+  find_text_runs();
+}
+
+void CompiledTemplate::write_node(SpacedText& out, const Node& n) {
+  switch (n.op) {
+    case Node::Op::Token:
+      out.push(n.token);
+      return;
+    case Node::Op::Open:
+      out.open(n.delimiter);
+      return;
+    case Node::Op::Close:
+      out.close(n.delimiter);
+      return;
+    default:
+      return;
+  }
+}
+
+// A stretch that would not lex back (a template that is only ever built as
+// trees may hold one) gets no run: written node by node, it fails where the
+// fault is.
+void CompiledTemplate::find_text_runs() {
+  auto fixed = [](const Node& n) {
+    return n.op == Node::Op::Token || n.op == Node::Op::Open || n.op == Node::Op::Close;
+  };
+  for (std::size_t i = 0; i < nodes_.size();) {
+    std::size_t end = i;
+    while (end < nodes_.size() && fixed(nodes_[end])) ++end;
+    if (end - i >= 2) {
+      std::string text;
+      SpacedText scratch(text);
+      try {
+        write_node(scratch, nodes_[i]);
+        const std::size_t first = text.size();
+        for (std::size_t k = i + 1; k < end; ++k) write_node(scratch, nodes_[k]);
+        nodes_[i].run = static_cast<std::uint32_t>(runs_.size());
+        runs_.push_back(
+            TextRun{static_cast<std::uint32_t>(end), text.substr(first), scratch.state()});
+      } catch (const std::logic_error&) {
+      }
+    }
+    i = end == i ? i + 1 : end;
   }
 }
 
@@ -335,6 +380,13 @@ void CompiledTemplate::expand(SpacedText& out, const FillRef<SpacedText>* fills)
   std::size_t items = 0;
   for (std::size_t pc = 0; pc < nodes_.size(); ++pc) {
     const Node& n = nodes_[pc];
+    if (n.run != kNoRun) {
+      const TextRun& run = runs_[n.run];
+      write_node(out, n);
+      out.append_written(run.text, run.after);
+      pc = run.end - 1;
+      continue;
+    }
     switch (n.op) {
       case Node::Op::Token:
         out.push(n.token);

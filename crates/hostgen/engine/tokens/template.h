@@ -257,7 +257,19 @@ class CompiledTemplate {
     std::uint32_t hole_count = 0;
     std::uint32_t jump = 0;
     TokenTree token = Punct('#');  // Token
+    // Token, Open, Close: the text run that starts here, or kNoRun.
+    std::uint32_t run = kNoRun;
   };
+  static constexpr std::uint32_t kNoRun = UINT32_MAX;
+  // A stretch of two or more Token, Open and Close nodes, written as text
+  // at once: `text` is what follows its first node, `after` how it ends.
+  struct TextRun {
+    std::uint32_t end;  // the node after the stretch
+    std::string text;
+    SpacedText::State after;
+  };
+  void find_text_runs();
+  static void write_node(SpacedText& out, const Node& n);
   // Appends the nodes of `s`; gives the number of its direct non-hole tokens
   // and the hole indices used directly in it.
   std::uint32_t flatten(const TokenStream& s, std::vector<std::uint32_t>& holes, bool repeated);
@@ -270,6 +282,7 @@ class CompiledTemplate {
   std::string text_;
   TextPool pool_;  // the texts of the template's tokens, copied without counting
   std::vector<Node> nodes_;
+  std::vector<TextRun> runs_;
   std::vector<std::string> names_;
   std::vector<std::uint32_t> uses_;  // per hole
   std::vector<std::uint32_t> direct_holes_;
