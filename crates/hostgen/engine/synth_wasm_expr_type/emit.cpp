@@ -203,12 +203,15 @@ void emit_expr_types(const Catalogue& catalogue, ItemSink& sink) {
     )">(out);
   });
   Names names;
-  for (const auto& [type, forms] : catalogue.forms) {
-    write_items(sink, [&](auto& out) { emit_enum(out, names, type, forms); });
+  // (Named entries, not bindings: lambdas may not capture bindings before
+  // clang 16.)
+  for (const auto& entry : catalogue.forms) {
+    write_items(sink, [&](auto& out) { emit_enum(out, names, entry.first, entry.second); });
   }
-  for (const auto& [type, forms] : catalogue.forms) {
-    write_items(
-        sink, [&](auto& out) { emit_impl(out, names, type, forms, catalogue.subtype_form_names); });
+  for (const auto& entry : catalogue.forms) {
+    write_items(sink, [&](auto& out) {
+      emit_impl(out, names, entry.first, entry.second, catalogue.subtype_form_names);
+    });
   }
 }
 
