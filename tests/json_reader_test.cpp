@@ -2,6 +2,7 @@
 // which message and position, the pull interface, and its limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -436,6 +437,35 @@ TEST(JsonReader, PositionsOfValues) {
   Position empty = LineIndex("").char_position(0);
   EXPECT_EQ(std::make_pair(empty.line, empty.column),
             std::make_pair(std::size_t{1}, std::size_t{1}));
+}
+
+// Lines that cross the index's 64 KiB blocks, one longer than a block, and
+// offsets at and around every block boundary agree with a plain count.
+TEST(JsonReader, LineIndexAcrossBlocks) {
+  std::string text;
+  for (std::size_t length : {10u, 70000u, 0u, 0u, 65535u, 3u, 150000u, 65536u, 1u}) {
+    text.append(length, 'x');
+    text += '\n';
+  }
+  text += "last";
+  const LineIndex lines(text);
+  std::vector<std::size_t> offsets;
+  for (std::size_t o = 0; o <= text.size() + 2; o += 4093) offsets.push_back(o);
+  for (std::size_t b = 65536; b <= text.size(); b += 65536) {
+    offsets.insert(offsets.end(), {b - 1, b, b + 1});
+  }
+  offsets.push_back(text.size());
+  for (std::size_t o : offsets) {
+    std::size_t line = 1, line_start = 0;
+    for (std::size_t i = 0; i < std::min(o, text.size()); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        line_start = i + 1;
+      }
+    }
+    Position p = lines.char_position(o);
+    EXPECT_EQ(std::make_pair(p.line, p.column), std::make_pair(line, o - line_start + 1)) << o;
+  }
 }
 
 }  // namespace

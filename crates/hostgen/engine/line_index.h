@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,15 +11,16 @@
 
 namespace hostgen {
 
-// Where each line of a text starts (lines end at "\n"; a "\r" before it is
-// the line's last byte). Built in one pass over the text; a lookup is a
-// binary search.
+// A text kept for finding the line and column of its offsets (lines end at
+// "\n"; a "\r" before it is the line's last byte). It holds a copy of the
+// text and, per 64 KiB block, the line where the block starts: memory is the
+// text's size whatever its line count, and a lookup scans at most one block.
 //
 //   LineIndex lines("{\n  \"a\": 1\n}");
 //   lines.char_position(4)  -> line 2, column 3 (the '"' of "a")
 class LineIndex {
  public:
-  LineIndex() = default;
+  LineIndex();
   explicit LineIndex(std::string_view text);
 
   // Line and column (both from 1; columns count bytes) of the byte at
@@ -26,7 +28,14 @@ class LineIndex {
   json::Position char_position(std::size_t offset) const;
 
  private:
-  std::vector<std::size_t> starts_{0};
+  static constexpr std::size_t kBlock = 64 * 1024;
+  // The line of a block's first byte and the offset where that line starts.
+  struct BlockStart {
+    std::size_t line;
+    std::size_t line_start;
+  };
+  std::string text_;
+  std::vector<BlockStart> blocks_;  // one per block, and one for the end
 };
 
 }  // namespace hostgen
