@@ -3,6 +3,9 @@
 //   expand/MACRO/tokens/N   input tokens (the path literal) to output tokens:
 //                           every load of the description, every generator
 //   expand/MACRO/printed/N  the same plus printing the output as Rust source
+//   expand/MACRO/plugin/N   the plug-in's engine call: the input's wire bytes
+//                           to the result buffer, items written as text
+//                           where they can be (what the compiler waits for)
 //   floor/MACRO/N           reading the description once plus writing as
 //                           many bytes as the printed expansion has, into a
 //                           fresh buffer and on to /dev/null: what no
@@ -24,6 +27,7 @@
 
 #include "bench_support.h"
 #include "macros.h"
+#include "plugin_abi.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
 #include "tokens/printer.h"
@@ -97,6 +101,24 @@ void expand_printed(benchmark::State& state, Case* c) {
   set_counters(state, *c);
 }
 
+void expand_plugin(benchmark::State& state, Case* c) {
+  std::string input;
+  hostgen::wire::encode_stream(c->input, input);
+  auto call = [&] {
+    std::uint8_t* result = nullptr;
+    std::size_t len = hostgen_plugin_expand(static_cast<std::uint32_t>(c->macro), 0,
+                                            reinterpret_cast<const std::uint8_t*>(input.data()),
+                                            input.size(), &result);
+    if (result == nullptr || len == 0 || result[0] != 0) state.SkipWithError("the call failed");
+    benchmark::DoNotOptimize(result);
+    hostgen_plugin_free(result, len);
+  };
+  call();
+  for (auto _ : state) call();
+  measure_output(state, *c);
+  set_counters(state, *c);
+}
+
 // Reads the whole file as the loader does (one open, one sized read).
 std::size_t read_whole(const std::string& path, std::string& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -137,6 +159,7 @@ void register_case(Case* c) {
   const std::string n = std::to_string(c->functions);
   for (auto [name, fn] : {std::pair{"expand/" + macro + "/tokens/" + n, &expand_tokens},
                           std::pair{"expand/" + macro + "/printed/" + n, &expand_printed},
+                          std::pair{"expand/" + macro + "/plugin/" + n, &expand_plugin},
                           std::pair{"floor/" + macro + "/" + n, &floor_cost}}) {
     hostgen::bench::repeat_and_keep_fastest(benchmark::RegisterBenchmark(name.c_str(), fn, c));
   }

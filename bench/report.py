@@ -146,13 +146,15 @@ def main(argv):
     say("### Expansion of each macro, against its floor")
     say("")
     say("tokens: input tokens to output tokens (every load of the description, every "
-        "generator); printed: the same plus printing Rust source; floor: reading the "
+        "generator); printed: the same plus printing Rust source; plug-in: the plug-in's engine "
+        "call, input wire bytes to result buffer with items written as text where they can be; "
+        "floor: reading the "
         "description once plus writing the printed output's bytes. In-process and warm (after one "
         "untimed run); fastest of 3 runs.")
     say("")
-    say("| macro | functions | output MB | output tokens | tokens ms | printed ms | floor ms "
-        "| printed / floor | µs per function |")
-    say("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    say("| macro | functions | output MB | output tokens | tokens ms | printed ms | plug-in ms "
+        "| floor ms | printed / floor | µs per function |")
+    say("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     floor_ratio = {}
     per_function = {}
     for macro in [META_MACRO] + FILE_MACROS:
@@ -160,13 +162,15 @@ def main(argv):
         for n in macro_sizes:
             t = expansion[f"expand/{macro}/tokens/{n}"]
             p = expansion[f"expand/{macro}/printed/{n}"]
+            w = expansion[f"expand/{macro}/plugin/{n}"]
             fl = expansion[f"floor/{macro}/{n}"]
             ratio = ms(p) / ms(fl)
             floor_ratio.setdefault(macro, []).append(ratio)
             us = ms(p) * 1e3 / int(n) if int(n) else float("nan")
             per_function.setdefault(macro, {})[n] = us
             say(f"| {macro} | {int(n):,} | {mb(p['output_bytes']):.2f} | "
-                f"{int(p['output_tokens']):,} | {ms(t):.2f} | {ms(p):.2f} | {ms(fl):.3f} | "
+                f"{int(p['output_tokens']):,} | {ms(t):.2f} | {ms(p):.2f} | {ms(w):.2f} | "
+                f"{ms(fl):.3f} | "
                 f"{ratio:.1f} | {'—' if not int(n) else f'{us:.2f}'} |")
     say("")
 
