@@ -1,13 +1,12 @@
 #include "synth_dispatch_host_fn_tests/dispatch_test.h"
 
-#include <utility>
-
 #include "host_test.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 
-void emit_dispatch_test(TokenStream& out, Ident name, Ident builder, Writer protocol_gate,
-                        Writer calls) {
+template <class Out>
+void emit_dispatch_test(Out& out, std::string_view test_name, std::string_view function_name,
+                        const ProtocolBounds* bounds, Writer<Out> calls) {
   emit<R"(
     #[test]
     fn #test_name() -> Result<(), HostError> {
@@ -19,11 +18,17 @@ void emit_dispatch_test(TokenStream& out, Ident name, Ident builder, Writer prot
         #calls
         Ok(())
     }
-  )">(out, "test_name"_h = std::move(name), "builder"_h = std::move(builder),
-      "protocol_gate"_h = protocol_gate, "calls"_h = calls);
+  )">(
+      out, "test_name"_h = ident(test_name), "builder"_h = builder(function_name),
+      "protocol_gate"_h =
+          [&](auto& gate) {
+            if (bounds) emit_protocol_gate(gate, *bounds);
+          },
+      "calls"_h = calls);
 }
 
-void emit_invalid_input_call(TokenStream& out, Writer args_statements) {
+template <class Out>
+void emit_invalid_input_call(Out& out, Writer<Out> args_statements) {
   emit<R"(
     #args_statements
     let args = host.add_host_object(args)?;
@@ -32,5 +37,12 @@ void emit_invalid_input_call(TokenStream& out, Writer args_statements) {
   )">(out, "args_statements"_h = args_statements,
       "invalid_input_assertion"_h = invalid_input_assertion());
 }
+
+template void emit_dispatch_test(TokenStream&, std::string_view, std::string_view,
+                                 const ProtocolBounds*, Writer<TokenStream>);
+template void emit_dispatch_test(SpacedText&, std::string_view, std::string_view,
+                                 const ProtocolBounds*, Writer<SpacedText>);
+template void emit_invalid_input_call(TokenStream&, Writer<TokenStream>);
+template void emit_invalid_input_call(SpacedText&, Writer<SpacedText>);
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

@@ -8,7 +8,7 @@
 
 #include "description.h"
 #include "generators.h"
-#include "host_test.h"
+#include "item_sink.h"
 #include "synth_dispatch_host_fn_tests/dispatch_test.h"
 #include "synth_dispatch_host_fn_tests/protocol.h"
 #include "tokens/template.h"
@@ -25,8 +25,9 @@ constexpr std::size_t kSizedObjectPosition = 2;
 
 // Appends the argument at `position` of a test whose invalid handle is at
 // `invalid_position`.
-void emit_argument(TokenStream& out, IdentCache& idents, const Function& function,
-                   std::size_t position, std::size_t invalid_position) {
+template <class Out>
+void emit_argument(Out& out, IdentCache& idents, const Function& function, std::size_t position,
+                   std::size_t invalid_position) {
   const std::string& type = function.args[position].type;
   const Ident& type_name = idents.get(type);
   if (position == invalid_position || !is_object_type(type)) {
@@ -39,22 +40,40 @@ void emit_argument(TokenStream& out, IdentCache& idents, const Function& functio
   }
 }
 
-void emit_invalid_handle_test(TokenStream& out, IdentCache& idents, const Function& function,
+template <class Out>
+void emit_invalid_handle_test(Out& out, IdentCache& idents, const Function& function,
                               const ProtocolBounds& bounds, std::size_t invalid_position) {
   std::string name = "invalid_object_handle_" + function.name + "_arg_";
   name += std::to_string(invalid_position);
-  Ident test_name = Ident::make(name);
-  emit_dispatch_test(
-      out, std::move(test_name), builder_ident(function),
-      [&](TokenStream& gate) { emit_protocol_gate(gate, bounds); },
-      [&](TokenStream& calls) {
-        emit_invalid_input_call(calls, [&](TokenStream& args) {
-          emit_args_vector(
-              args, each_index(function.args.size(), [&](TokenStream& arg, std::size_t position) {
-                emit_argument(arg, idents, function, position, invalid_position);
-              }));
-        });
-      });
+  emit_dispatch_test(out, name, function.name, &bounds, [&](auto& calls) {
+    emit_invalid_input_call(calls, [&](auto& args) {
+      emit_args_vector(args, each_index(function.args.size(), [&](auto& arg, std::size_t position) {
+                         emit_argument(arg, idents, function, position, invalid_position);
+                       }));
+    });
+  });
+}
+
+template <class Out>
+void emit_invalid_obj_call_for_special_cases(Out& out) {
+  emit_dispatch_test(out, "invalid_object_handle_recover_key_ecdsa_secp256k1_arg_0",
+                     kSpecialCaseFunction, nullptr, [](auto& calls) {
+                       emit_invalid_input_call(calls, [](auto& args) {
+                         emit<R"(
+            let sig: Vec<u8> = hex::FromHex::from_hex(b"90f27b8b488db00b00606796d2987f6a5f59ae62ea05effe84fef5b8b0e549984a691139ad57a3f0b906637673aa2f63d1f55cb1a69199d4009eea23ceaddc93").unwrap();
+            let sig = host.add_host_object(ScBytes(sig.try_into().unwrap())).unwrap();
+            let args = HostVec::from_vec(vec![BytesObject::test_val(), sig.to_val(), U32Val::test_val_with_initial_value(0_i64)])?;
+          )">(args);
+                       });
+                     });
+  emit_dispatch_test(out, "invalid_object_handle_recover_key_ecdsa_secp256k1_arg_1",
+                     kSpecialCaseFunction, nullptr, [](auto& calls) {
+                       emit_invalid_input_call(calls, [](auto& args) {
+                         emit<R"(
+            let args = HostVec::from_vec(vec![BytesObject::test_object(&host).to_val(), BytesObject::test_val(), U32Val::test_val_with_initial_value(1)])?;
+          )">(args);
+                       });
+                     });
 }
 
 }  // namespace
@@ -66,26 +85,7 @@ bool is_object_type(std::string_view type) {
 
 TokenStream generate_invalid_obj_call_for_special_cases() {
   TokenStream out;
-  const Ident builder = builder_ident(kSpecialCaseFunction);
-  const auto no_gate = [](TokenStream&) {};
-  emit_dispatch_test(out, Ident::make("invalid_object_handle_recover_key_ecdsa_secp256k1_arg_0"),
-                     builder, no_gate, [](TokenStream& calls) {
-                       emit_invalid_input_call(calls, [](TokenStream& args) {
-                         emit<R"(
-            let sig: Vec<u8> = hex::FromHex::from_hex(b"90f27b8b488db00b00606796d2987f6a5f59ae62ea05effe84fef5b8b0e549984a691139ad57a3f0b906637673aa2f63d1f55cb1a69199d4009eea23ceaddc93").unwrap();
-            let sig = host.add_host_object(ScBytes(sig.try_into().unwrap())).unwrap();
-            let args = HostVec::from_vec(vec![BytesObject::test_val(), sig.to_val(), U32Val::test_val_with_initial_value(0_i64)])?;
-          )">(args);
-                       });
-                     });
-  emit_dispatch_test(out, Ident::make("invalid_object_handle_recover_key_ecdsa_secp256k1_arg_1"),
-                     builder, no_gate, [](TokenStream& calls) {
-                       emit_invalid_input_call(calls, [](TokenStream& args) {
-                         emit<R"(
-            let args = HostVec::from_vec(vec![BytesObject::test_object(&host).to_val(), BytesObject::test_val(), U32Val::test_val_with_initial_value(1)])?;
-          )">(args);
-                       });
-                     });
+  emit_invalid_obj_call_for_special_cases(out);
   return out;
 }
 
@@ -99,14 +99,14 @@ Result<void> generate_hostfn_call_with_invalid_obj_handles(const GeneratorInput&
       const ProtocolBounds bounds(function);
       for (std::size_t i = 0; i < function.args.size(); ++i) {
         if (is_object_type(function.args[i].type)) {
-          emit_invalid_handle_test(out.stream(), idents, function, bounds, i);
-          out.end_items();
+          write_items(out, [&](auto& items) {
+            emit_invalid_handle_test(items, idents, function, bounds, i);
+          });
         }
       }
     }
   }
-  out.stream().append(generate_invalid_obj_call_for_special_cases());
-  out.end_items();
+  write_items(out, [](auto& items) { emit_invalid_obj_call_for_special_cases(items); });
   return {};
 }
 

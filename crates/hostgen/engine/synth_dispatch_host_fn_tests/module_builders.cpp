@@ -4,6 +4,7 @@
 #include "description.h"
 #include "generators.h"
 #include "host_test.h"
+#include "item_sink.h"
 #include "tokens/template.h"
 #include "tokens/token_cache.h"
 
@@ -17,7 +18,8 @@ struct Literals {
   U32LiteralCache arities;
 };
 
-void emit_module_builder(TokenStream& out, Literals& literals, const std::string& module_export,
+template <class Out>
+void emit_module_builder(Out& out, Literals& literals, const std::string& module_export,
                          const Function& function) {
   const auto arity = static_cast<std::uint32_t>(function.args.size());
   emit<R"(
@@ -31,7 +33,7 @@ void emit_module_builder(TokenStream& out, Literals& literals, const std::string
         fe.push(Symbol::try_from_small_str("pass").unwrap());
         fe.finish_and_export("test").finish()
     }
-  )">(out, "builder"_h = builder_ident(function),
+  )">(out, "builder"_h = builder(function.name),
       "module_export"_h = literals.exports.get(module_export),
       "function_export"_h = literals.exports.get(function.export_),
       "arity"_h = literals.arities.get(arity));
@@ -44,8 +46,9 @@ Result<void> generate_wasm_module_calling_host_functions(const GeneratorInput& i
   Literals literals;
   for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
-      emit_module_builder(out.stream(), literals, module.export_, function);
-      out.end_items();
+      write_items(out, [&](auto& items) {
+        emit_module_builder(items, literals, module.export_, function);
+      });
     }
   }
   return {};

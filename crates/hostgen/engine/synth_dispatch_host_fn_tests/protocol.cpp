@@ -1,5 +1,7 @@
 #include "synth_dispatch_host_fn_tests/protocol.h"
 
+#include <optional>
+
 #include "tokens/template.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
@@ -15,15 +17,20 @@ bool check_function_protocol_is_in_range(const Function& function) {
 }
 
 ProtocolBounds::ProtocolBounds(const Function& function)
-    : min(Literal::u32_suffixed(function.min_supported_protocol.value_or(0))),
-      max(Literal::u32_suffixed(
-          function.max_supported_protocol.value_or(kSupportedProtocolVersion))) {}
+    : min(function.min_supported_protocol.value_or(0)),
+      max(function.max_supported_protocol.value_or(kSupportedProtocolVersion)) {}
 
-void emit_protocol_gate(TokenStream& out, const ProtocolBounds& bounds) {
+template <class Out>
+void emit_protocol_gate(Out& out, const ProtocolBounds& bounds) {
+  const std::optional<std::uint32_t> min = bounds.min;
+  const std::optional<std::uint32_t> max = bounds.max;
   emit<R"(
     let proto = host.get_ledger_protocol_version()?;
     if proto < #min_protocol || proto > #max_protocol { return Ok(()); }
-  )">(out, "min_protocol"_h = bounds.min, "max_protocol"_h = bounds.max);
+  )">(out, "min_protocol"_h = u32_literal(min), "max_protocol"_h = u32_literal(max));
 }
+
+template void emit_protocol_gate(TokenStream&, const ProtocolBounds&);
+template void emit_protocol_gate(SpacedText&, const ProtocolBounds&);
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

@@ -1,8 +1,11 @@
 // Which functions the dispatch tests test, and the protocol gate of a test.
 #pragma once
 
+#include <cstdint>
+
 #include "description.h"
 #include "protocol_version.h"
+#include "tokens/spaced_text.h"
 #include "tokens/token.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
@@ -13,19 +16,21 @@ namespace hostgen::synth_dispatch_host_fn_tests {
 // Example: min 22 gives false; max 20 gives false; min 0, max 30 gives true.
 bool check_function_protocol_is_in_range(const Function& function);
 
-// A function's protocol bounds as the literals of its tests' gate: 0 and
-// kSupportedProtocolVersion where absent. Made once per function.
+// A function's protocol bounds as its tests' gate compares them: 0 and
+// kSupportedProtocolVersion where absent.
 struct ProtocolBounds {
-  Literal min;
-  Literal max;
+  std::uint32_t min;
+  std::uint32_t max;
   explicit ProtocolBounds(const Function& function);
 };
 
 // The statements that end a test early, as passed, when the host's protocol
-// version is outside the function's bounds:
+// version is outside the function's bounds (into a TokenStream or a
+// SpacedText):
 //
 //   let proto = host.get_ledger_protocol_version()?;
 //   if proto < 0u32 || proto > 21u32 { return Ok(()); }
-void emit_protocol_gate(TokenStream& out, const ProtocolBounds& bounds);
+template <class Out>
+void emit_protocol_gate(Out& out, const ProtocolBounds& bounds);
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

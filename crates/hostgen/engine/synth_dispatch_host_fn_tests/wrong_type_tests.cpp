@@ -13,7 +13,7 @@
 
 #include "description.h"
 #include "generators.h"
-#include "host_test.h"
+#include "item_sink.h"
 #include "synth_dispatch_host_fn_tests/dispatch_test.h"
 #include "synth_dispatch_host_fn_tests/protocol.h"
 #include "tokens/template.h"
@@ -144,29 +144,24 @@ class TestNames {
 
 // The test of `type` at its carrier: one block per wrong type, each passing
 // a value of that type in the type's place and plain values elsewhere.
-void emit_wrong_type_test(TokenStream& out, IdentCache& idents, const WrongTypeTest& test,
+template <class Out>
+void emit_wrong_type_test(Out& out, IdentCache& idents, const WrongTypeTest& test,
                           const std::vector<std::string_view>& wrong_types) {
   const Function& function = *test.carrier;
-  Ident test_name = Ident::make(test.name);  // refused before the builder's name
-  Ident builder = builder_ident(function);
   const ProtocolBounds bounds(function);
   auto arguments = [&](std::string_view wrong_type) {
-    return each_index(function.args.size(), [&, wrong_type](TokenStream& arg, std::size_t j) {
+    return each_index(function.args.size(), [&, wrong_type](auto& arg, std::size_t j) {
       const std::string_view type = j == test.position ? wrong_type : function.args[j].type;
       emit<R"(#type_name::test_val())">(arg, "type_name"_h = idents.get(type));
     });
   };
-  emit_dispatch_test(
-      out, std::move(test_name), std::move(builder),
-      [&](TokenStream& gate) { emit_protocol_gate(gate, bounds); },
-      [&](TokenStream& calls) {
-        emit<R"(#({ #call })*)">(
-            calls, "call"_h = each(wrong_types, [&](TokenStream& block, std::string_view wrong) {
-                     emit_invalid_input_call(block, [&](TokenStream& args) {
-                       emit_args_vector(args, arguments(wrong));
-                     });
-                   }));
-      });
+  emit_dispatch_test(out, test.name, function.name, &bounds, [&](auto& calls) {
+    emit<R"(#({ #call })*)">(
+        calls, "call"_h = each(wrong_types, [&](auto& block, std::string_view wrong) {
+                 emit_invalid_input_call(
+                     block, [&](auto& args) { emit_args_vector(args, arguments(wrong)); });
+               }));
+  });
 }
 
 }  // namespace
@@ -236,8 +231,8 @@ Result<void> generate_hostfn_call_with_wrong_types(const GeneratorInput& input, 
   const TypeHierarchy& hierarchy = TypeHierarchy::get();
   IdentCache idents;  // the same few type names fill every block
   for (const WrongTypeTest& test : plan_wrong_type_tests(input.root)) {
-    emit_wrong_type_test(out.stream(), idents, test, hierarchy.wrong_types_of(test.type));
-    out.end_items();
+    const std::vector<std::string_view> wrong_types = hierarchy.wrong_types_of(test.type);
+    write_items(out, [&](auto& items) { emit_wrong_type_test(items, idents, test, wrong_types); });
   }
   return {};
 }

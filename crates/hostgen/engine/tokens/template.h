@@ -134,21 +134,27 @@ auto each_index(std::size_t count, F f) {
   return Each<decltype(item)>{count, std::move(item)};
 }
 
-// A borrowed writer of tokens: any `f(TokenStream&)`, for a function that
-// takes what a hole of its template writes. The callable must outlive the
-// Writer.
-class Writer {
+// A borrowed writer into an `Out` (a TokenStream or a SpacedText): any
+// `f(Out&)`, for a function that takes what a hole of its template writes.
+// The callable must outlive the writer.
+template <class Out>
+class BasicWriter {
  public:
   template <class F>
-  requires(std::is_invocable_v<const F&, TokenStream&> && !std::is_same_v<F, Writer>)
-      Writer(const F& f)  // NOLINT: implicit on purpose
-      : f_(&f), call_([](const void* f, TokenStream& out) { (*static_cast<const F*>(f))(out); }) {}
-  void operator()(TokenStream& out) const { call_(f_, out); }
+  requires(std::is_invocable_v<const F&, Out&> && !std::is_same_v<F, BasicWriter>)
+      BasicWriter(const F& f)  // NOLINT: implicit on purpose
+      : f_(&f), call_([](const void* f, Out& out) { (*static_cast<const F*>(f))(out); }) {}
+  void operator()(Out& out) const { call_(f_, out); }
 
  private:
   const void* f_;
-  void (*call_)(const void*, TokenStream&);
+  void (*call_)(const void*, Out&);
 };
+// A writer parameter whose `Out` comes from the function's other
+// parameters, so that a generic lambda converts to it:
+//   template <class Out> void emit_item(Out& out, Writer<Out> body);
+template <class Out>
+using Writer = std::type_identity_t<BasicWriter<Out>>;
 
 // A single value made when the expansion reaches its hole, by `make()` or
 // written by `make(out)` (`"name"_h = [&] { ... }`), so that values are made
@@ -319,8 +325,8 @@ struct HoleName {
     return {std::move(list)};
   }
   template <class F>
-  requires(std::is_invocable_v<const F&> ||
-           std::is_invocable_v<const F&, TokenStream&>) NamedFill<Name, Later<F>>
+  requires(std::is_invocable_v<const F&> || std::is_invocable_v<const F&, TokenStream&> ||
+           std::is_invocable_v<const F&, SpacedText&>) NamedFill<Name, Later<F>>
   operator=(F make) const { return {Later<F>{std::move(make)}}; }
 };
 
