@@ -169,6 +169,13 @@ TEST(SpacedText, PluginBytesAreThoseOfTheTreesEncoded) {
            {"export": "0", "name": "g", "args": [{"name": "a", "type": "U32Val"},
              {"name": "b", "type": "U32Val"}], "return": "Val", "min_supported_protocol": 20,
              "max_supported_protocol": 4294967295}]}]})"));
+  // Dispatch tests: functions that give builders but no test (out of the
+  // protocol range, or taking no type the tests exercise), so that the
+  // builders run straight into the fixed tests; and gated functions that
+  // do give tests, a sized object, and a test name taken twice.
+  for (const char* name : {"no_tests.json", "gated.json"}) {
+    paths.push_back(std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/dispatch/" + name);
+  }
   for (const std::string& path : paths) {
     TokenStream input;
     input.push(Literal::string(path));
@@ -193,27 +200,46 @@ TEST(SpacedText, PluginBytesAreThoseOfTheTreesEncoded) {
 
 // A name that is no identifier panics alike on both routes, and names are
 // checked in the order the text uses them: the module's before its
-// functions'.
+// functions'; a dispatch test's argument types in order.
 TEST(SpacedText, InvalidNamesPanicAsOnTheTokenRoute) {
+  struct Case {
+    MacroId macro;
+    std::string description;
+    std::string message;
+  };
+  const Case cases[] = {
+      {MacroId::generate_call_macro_with_all_host_functions,
+       description_json({module_json("bad-module", "m", {function_json("1x", {})})}),
+       "`\"bad-module\"` is not a valid identifier"},
+      {MacroId::generate_synth_dispatch_host_fn_tests,
+       description_json({module_json("m", "m", {function_json("a-b", {})})}),
+       "`\"wasm_module_calling_a-b\"` is not a valid identifier"},
+      // The builders take no types; the wrong-type test of U32Val writes
+      // both of them, the first one first.
+      {MacroId::generate_synth_dispatch_host_fn_tests,
+       description_json({module_json("m", "m", {function_json("f", {"U32Val", "1t", "2t"})})}),
+       "`\"1t\"` is not a valid identifier"},
+  };
   TempDir dir;
-  const std::string path = dir.write(
-      "bad.json", description_json({module_json("bad-module", "m", {function_json("1x", {})})}));
-  TokenStream input;
-  input.push(Literal::string(path));
-  std::string in;
-  wire::encode_stream(input, in);
-  for (std::uint32_t options : {0u, wire::kOptionTokenRoute}) {
-    std::uint8_t* result = nullptr;
-    std::size_t len = hostgen_plugin_expand(
-        static_cast<std::uint32_t>(MacroId::generate_call_macro_with_all_host_functions), options,
-        reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), &result);
-    ASSERT_NE(result, nullptr);
-    auto outcome =
-        wire::decode_outcome(std::string_view(reinterpret_cast<const char*>(result), len));
-    hostgen_plugin_free(result, len);
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->status, wire::Status::Panic) << print_compact(outcome->output);
-    EXPECT_EQ(outcome->message, "`\"bad-module\"` is not a valid identifier") << options;
+  for (const Case& c : cases) {
+    const std::string path = dir.write("bad.json", c.description);
+    TokenStream input;
+    input.push(Literal::string(path));
+    std::string in;
+    wire::encode_stream(input, in);
+    for (std::uint32_t options : {0u, wire::kOptionTokenRoute}) {
+      std::uint8_t* result = nullptr;
+      std::size_t len = hostgen_plugin_expand(static_cast<std::uint32_t>(c.macro), options,
+                                              reinterpret_cast<const std::uint8_t*>(in.data()),
+                                              in.size(), &result);
+      ASSERT_NE(result, nullptr);
+      auto outcome =
+          wire::decode_outcome(std::string_view(reinterpret_cast<const char*>(result), len));
+      hostgen_plugin_free(result, len);
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(outcome->status, wire::Status::Panic) << print_compact(outcome->output);
+      EXPECT_EQ(outcome->message, c.message) << macro_name(c.macro) << " options " << options;
+    }
   }
 }
 
