@@ -339,9 +339,17 @@ TEST(PreloadedModules, NameThatIsNoIdentifierPanics) {
 // ---------------------------------------------------------------------------
 // The fixed test families.
 
+// Everything a fixed family writes, collected.
+TokenStream collected(void (*write)(ItemSink&)) {
+  CollectingSink sink;
+  write(sink);
+  return sink.take_all();
+}
+
 struct Generator {
   const char* name;
-  TokenStream (*generate)();
+  void (*write)(ItemSink&);
+  TokenStream generate() const { return collected(write); }
   const char* export_name;
   bool debug;
   std::vector<ExpectedFamily> families;
@@ -749,7 +757,7 @@ TEST(FixedTests, ChecksFollowTheFamily) {
 
 // The two byte copies differ only in their names.
 TEST(FixedTests, ByteCopiesShareTheirArguments) {
-  const std::vector<Item> items = items_of(generate_tests_for_bytes());
+  const std::vector<Item> items = items_of(collected(generate_tests_for_bytes));
   std::size_t compared = 0;
   for (const Item& from : items) {
     const std::string prefix = "test_calling_bytes_copy_from_linear_memory";
@@ -781,9 +789,9 @@ TEST(LinearMemoryMacro, MissingFileGivesOneCompileErrorThenTheFixedTests) {
   auto error = load_env_file(literal_for(path, Span{9})).root;
   ASSERT_FALSE(error.ok());
   TokenStream expected = error.error().to_compile_error();
-  expected.append(generate_tests_for_malformed_key_slices());
-  expected.append(generate_tests_for_malformed_val_data());
-  expected.append(generate_tests_for_bytes());
+  expected.append(collected(generate_tests_for_malformed_key_slices));
+  expected.append(collected(generate_tests_for_malformed_val_data));
+  expected.append(collected(generate_tests_for_bytes));
   EXPECT_EQ(out, expected);
   EXPECT_EQ(items_of(out).size(), 47u);
 }

@@ -45,9 +45,10 @@ Result<void> generate_hostfn_call_with_invalid_obj_handles(const GeneratorInput&
 namespace synth_linear_memory_tests {
 Result<void> generate_wasm_module_with_preloaded_linear_memory(const GeneratorInput& input,
                                                                ItemSink& out);
-TokenStream generate_tests_for_malformed_key_slices();
-TokenStream generate_tests_for_malformed_val_data();
-TokenStream generate_tests_for_bytes();
+// The fixed test families: the same items for every description.
+void generate_tests_for_malformed_key_slices(ItemSink& out);
+void generate_tests_for_malformed_val_data(ItemSink& out);
+void generate_tests_for_bytes(ItemSink& out);
 }  // namespace synth_linear_memory_tests
 
 }  // namespace hostgen

@@ -17,7 +17,7 @@ namespace {
 // reads nothing and its output is fixed.
 struct Generator {
   Result<void> (*from_description)(const GeneratorInput&, ItemSink&) = nullptr;
-  TokenStream (*fixed)() = nullptr;
+  void (*fixed)(ItemSink&) = nullptr;
 };
 
 struct MacroEntry {
@@ -88,8 +88,7 @@ std::vector<std::string> expand_file_driven(const MacroEntry& macro, const Token
   }
   for (const Generator& g : macro.generators) {
     if (g.fixed != nullptr) {
-      out.stream().append(g.fixed());
-      out.end_items();
+      g.fixed(out);
       continue;
     }
     if (!loaded.root) {

@@ -42,23 +42,23 @@ constexpr std::string_view kSymbolCopy[] = {"symbol_copy_to_linear_memory"};
 struct Case {
   const Family* family;
   std::span<const std::string_view> functions;
-  std::string_view c, p, l;
+  Fragment c, p, l;
 };
 
 // clang-format off
 constexpr Case kCases[] = {
-    {&kGoodInputs,     kReadFunctions,      "",             "65280u64 as u32",                "32u64 as u32"},
-    {&kGoodInputs,     kByteCopies,         "256u64",       "65280u64 as u32",                "256u64 as u32"},
-    {&kGoodInputs,     kSymbolCopy,         "32u64",        "65280u64 as u32",                "32u64 as u32"},
-    {&kNotEnoughBytes, kByteCopiesToMemory, "(256u64 - 1)", "65280u64 as u32",                "256u64 as u32"},
-    {&kNotEnoughBytes, kSymbolCopy,         "(32u64 - 1)",  "65280u64 as u32",                "32u64 as u32"},
-    {&kBytesPosOob,    kReadFunctions,      "",             "65536u64 as u32",                "32u64 as u32"},
-    {&kBytesPosOob,    kByteCopies,         "256u64",       "65536u64 as u32",                "256u64 as u32"},
-    {&kBytesPosOob,    kSymbolCopy,         "32u64",        "65536u64 as u32",                "32u64 as u32"},
-    {&kBytesLengthOob, kReadFunctions,      "",             "(65536u64 - 32u64 + 1) as u32", "32u64 as u32"},
-    {&kBytesLengthOob, kByteCopies,         "256u64",       "(65280u64 + 1) as u32",          "256u64 as u32"},
+    {&kGoodInputs,     kReadFunctions,      ""_frag,             "65280u64 as u32"_frag,               "32u64 as u32"_frag},
+    {&kGoodInputs,     kByteCopies,         "256u64"_frag,       "65280u64 as u32"_frag,               "256u64 as u32"_frag},
+    {&kGoodInputs,     kSymbolCopy,         "32u64"_frag,        "65280u64 as u32"_frag,               "32u64 as u32"_frag},
+    {&kNotEnoughBytes, kByteCopiesToMemory, "(256u64 - 1)"_frag, "65280u64 as u32"_frag,               "256u64 as u32"_frag},
+    {&kNotEnoughBytes, kSymbolCopy,         "(32u64 - 1)"_frag,  "65280u64 as u32"_frag,               "32u64 as u32"_frag},
+    {&kBytesPosOob,    kReadFunctions,      ""_frag,             "65536u64 as u32"_frag,               "32u64 as u32"_frag},
+    {&kBytesPosOob,    kByteCopies,         "256u64"_frag,       "65536u64 as u32"_frag,               "256u64 as u32"_frag},
+    {&kBytesPosOob,    kSymbolCopy,         "32u64"_frag,        "65536u64 as u32"_frag,               "32u64 as u32"_frag},
+    {&kBytesLengthOob, kReadFunctions,      ""_frag,             "(65536u64 - 32u64 + 1) as u32"_frag, "32u64 as u32"_frag},
+    {&kBytesLengthOob, kByteCopies,         "256u64"_frag,       "(65280u64 + 1) as u32"_frag,         "256u64 as u32"_frag},
     // Takes the position of the read functions, not that of the other copies.
-    {&kBytesLengthOob, kSymbolCopy,         "32u64",        "(65536u64 - 32u64 + 1) as u32", "32u64 as u32"},
+    {&kBytesLengthOob, kSymbolCopy,         "32u64"_frag,        "(65536u64 - 32u64 + 1) as u32"_frag, "32u64 as u32"_frag},
 };
 // clang-format on
 
@@ -76,16 +76,17 @@ constexpr ObjectKind kObjectKinds[] = {
 };
 
 // The byte range at P of length L.
-TokenStream read_shape(std::string_view p, std::string_view l) {
-  return quote<R"(
+template <class Out>
+void read_shape(Out& out, Fragment p, Fragment l) {
+  emit<R"(
     let args = HostVec::from_vec(vec![U32Val::from(#p).to_val(), U32Val::from(#l).to_val()])?;
-  )">("p"_h = fragment(p), "l"_h = fragment(l));
+  )">(out, "p"_h = p, "l"_h = l);
 }
 
 // An object of C bytes, each 5; then the object, position 0 in it, P and L.
-TokenStream object_shape(const ObjectKind& kind, std::string_view c, std::string_view p,
-                         std::string_view l) {
-  return quote<R"(
+template <class Out>
+void object_shape(Out& out, const ObjectKind& kind, const Case& c) {
+  emit<R"(
     let #local = host.add_host_object(#type::try_from(vec![5; #c as usize]).unwrap()).unwrap();
     let args = HostVec::from_vec(vec![
         #local.to_val(),
@@ -93,33 +94,34 @@ TokenStream object_shape(const ObjectKind& kind, std::string_view c, std::string
         U32Val::from(#p).to_val(),
         U32Val::from(#l).to_val()
     ])?;
-  )">("local"_h = Ident::make(kind.local), "type"_h = Ident::make(kind.type), "c"_h = fragment(c),
-      "p"_h = fragment(p), "l"_h = fragment(l));
+  )">(out, "local"_h = ident(kind.local), "type"_h = ident(kind.type), "c"_h = c.c, "p"_h = c.p,
+      "l"_h = c.l);
 }
 
-TokenStream argument_statements(std::string_view function, const Case& c) {
+template <class Out>
+void argument_statements(Out& out, std::string_view function, const Case& c) {
   for (const ObjectKind& kind : kObjectKinds) {
-    if (kind.function == function) return object_shape(kind, c.c, c.p, c.l);
+    if (kind.function == function) return object_shape(out, kind, c);
   }
   for (std::string_view read : kReadFunctions) {
-    if (read == function) return read_shape(c.p, c.l);
+    if (read == function) return read_shape(out, c.p, c.l);
   }
   throw Panic("no bytes argument shape for " + std::string(function));
 }
 
 }  // namespace
 
-TokenStream generate_tests_for_bytes() {
-  TokenStream out;
+void generate_tests_for_bytes(ItemSink& sink) {
   for (const Case& c : kCases) {
     for (std::string_view function : c.functions) {
-      emit_test_function(out,
-                         make_case(c.family->test_name, function, argument_statements(function, c),
-                                   check_statements(c.family->check)),
-                         "loadmem3", DebugStatement::present);
+      write_items(sink, [&](auto& out) {
+        emit_test_function(
+            out, {c.family->test_name, function, c.family->check},
+            [&](auto& args) { argument_statements(args, function, c); }, "loadmem3",
+            DebugStatement::present);
+      });
     }
   }
-  return out;
 }
 
 }  // namespace hostgen::synth_linear_memory_tests

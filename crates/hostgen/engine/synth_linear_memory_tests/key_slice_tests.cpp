@@ -14,21 +14,16 @@
 namespace hostgen::synth_linear_memory_tests {
 namespace {
 
-enum class MapKind { none, full, one_entry };
-struct MapStatement {
-  MapKind kind = MapKind::none;
-  std::string_view r = {};  // key length of the one-entry map
-};
 constexpr MapStatement kNoMap{};
 constexpr MapStatement kFullMap{MapKind::full};
-constexpr MapStatement one_entry(std::string_view r) {
+constexpr MapStatement one_entry(Fragment r) {
   return {MapKind::one_entry, r};
 }
 
 struct Case {
   std::string_view function;
   MapStatement map;
-  std::string_view a1, a2, a3;
+  Fragment a1, a2, a3;
   Check check;
 };
 
@@ -40,69 +35,58 @@ struct KeySliceFamily {
 // clang-format off
 constexpr KeySliceFamily kFamilies[] = {
     {"test_calling_{}_with_good_slices_ok", {{
-        {"map_new_from_linear_memory",    kNoMap,   "0u64 as u32", "65024u64 as u32", "32", Check::ok},
-        {"symbol_index_in_linear_memory", kNoMap,   "0u64 as u32", "32",              "",   Check::index},
-        {"map_unpack_to_linear_memory",   kFullMap, "0u64 as u32", "65024u64 as u32", "32", Check::ok},
+        {"map_new_from_linear_memory",    kNoMap,              "0u64 as u32"_frag, "65024u64 as u32"_frag, "32"_frag, Check::ok},
+        {"symbol_index_in_linear_memory", kNoMap,              "0u64 as u32"_frag, "32"_frag,              ""_frag,   Check::index},
+        {"map_unpack_to_linear_memory",   kFullMap,            "0u64 as u32"_frag, "65024u64 as u32"_frag, "32"_frag, Check::ok},
     }}},
     {"test_calling_{}_with_bad_key_ptr", {{
-        {"map_new_from_linear_memory",    kNoMap,         "256u64 as u32", "65024u64 as u32", "1", Check::bounds},
-        {"symbol_index_in_linear_memory", kNoMap,         "256u64 as u32", "1",               "",  Check::bounds},
-        {"map_unpack_to_linear_memory",   one_entry("8"), "256u64 as u32", "65024u64 as u32", "1", Check::bounds},
+        {"map_new_from_linear_memory",    kNoMap,              "256u64 as u32"_frag, "65024u64 as u32"_frag, "1"_frag, Check::bounds},
+        {"symbol_index_in_linear_memory", kNoMap,              "256u64 as u32"_frag, "1"_frag,               ""_frag,  Check::bounds},
+        {"map_unpack_to_linear_memory",   one_entry("8"_frag), "256u64 as u32"_frag, "65024u64 as u32"_frag, "1"_frag, Check::bounds},
     }}},
     {"test_calling_{}_with_bad_key_length", {{
-        {"map_new_from_linear_memory",    kNoMap,         "264u64 as u32", "65024u64 as u32", "1", Check::bounds},
-        {"symbol_index_in_linear_memory", kNoMap,         "264u64 as u32", "1",               "",  Check::bounds},
-        {"map_unpack_to_linear_memory",   one_entry("9"), "264u64 as u32", "65024u64 as u32", "1", Check::bounds},
+        {"map_new_from_linear_memory",    kNoMap,              "264u64 as u32"_frag, "65024u64 as u32"_frag, "1"_frag, Check::bounds},
+        {"symbol_index_in_linear_memory", kNoMap,              "264u64 as u32"_frag, "1"_frag,               ""_frag,  Check::bounds},
+        {"map_unpack_to_linear_memory",   one_entry("9"_frag), "264u64 as u32"_frag, "65024u64 as u32"_frag, "1"_frag, Check::bounds},
     }}},
 };
 // clang-format on
 
 // The symbol `kkkkkkkk` (key 16 of the image), then A1 and A2; the vector
 // ends with a comma.
-TokenStream symbol_shape(std::string_view a1, std::string_view a2) {
-  return quote<R"(
+template <class Out>
+void symbol_shape(Out& out, Fragment a1, Fragment a2) {
+  emit<R"(
     let args = HostVec::from_vec(vec![
         SymbolSmall::try_from_str("kkkkkkkk").unwrap().to_val(),
         U32Val::from(#a1).to_val(),
         U32Val::from(#a2).to_val(),
     ])?;
-  )">("a1"_h = fragment(a1), "a2"_h = fragment(a2));
+  )">(out, "a1"_h = a1, "a2"_h = a2);
 }
 
-TokenStream map_statement(const MapStatement& map) {
-  switch (map.kind) {
-    case MapKind::none:
-      break;
-    case MapKind::full:
-      return full_map_statement();
-    case MapKind::one_entry:
-      return one_entry_map_statement(map.r);
-  }
-  return {};
-}
-
-TokenStream argument_statements(const Case& c) {
-  if (c.function == "map_new_from_linear_memory") return positions_shape(c.a1, c.a2, c.a3);
-  if (c.function == "symbol_index_in_linear_memory") return symbol_shape(c.a1, c.a2);
+template <class Out>
+void argument_statements(Out& out, const Case& c) {
+  if (c.function == "map_new_from_linear_memory") return positions_shape(out, c.a1, c.a2, c.a3);
+  if (c.function == "symbol_index_in_linear_memory") return symbol_shape(out, c.a1, c.a2);
   if (c.function == "map_unpack_to_linear_memory") {
-    return map_unpack_shape(map_statement(c.map), c.a1, c.a2, c.a3);
+    return map_unpack_shape(out, c.map, c.a1, c.a2, c.a3);
   }
   throw Panic("no key-slice argument shape for " + std::string(c.function));
 }
 
 }  // namespace
 
-TokenStream generate_tests_for_malformed_key_slices() {
-  TokenStream out;
+void generate_tests_for_malformed_key_slices(ItemSink& sink) {
   for (const KeySliceFamily& family : kFamilies) {
     for (const Case& c : family.cases) {
-      emit_test_function(out,
-                         make_case(family.test_name, c.function, argument_statements(c),
-                                   check_statements(c.check)),
-                         "loadmem1", DebugStatement::absent);
+      write_items(sink, [&](auto& out) {
+        emit_test_function(
+            out, {family.test_name, c.function, c.check},
+            [&](auto& args) { argument_statements(args, c); }, "loadmem1", DebugStatement::absent);
+      });
     }
   }
-  return out;
 }
 
 }  // namespace hostgen::synth_linear_memory_tests

@@ -17,8 +17,9 @@
 // Everything else is zero.
 #include "synth_linear_memory_tests/preloaded_modules.h"
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
-#include <utility>
 
 #include "description.h"
 #include "generators.h"
@@ -30,8 +31,11 @@ namespace {
 
 constexpr std::string_view kSelector = "_linear_memory";
 
-void emit_builder(TokenStream& out, std::string_view module_export, const Function& function) {
-  const Literal arity = Literal::u32_suffixed(static_cast<std::uint32_t>(function.args.size()));
+// The builder's values are made where the text uses them, so that a name
+// that is no identifier panics before anything after it is written.
+template <class Out>
+void emit_builder(Out& out, std::string_view module_export, const Function& function) {
+  const std::optional<std::uint32_t> arity = static_cast<std::uint32_t>(function.args.size());
   emit<R"(
     fn #builder() -> Vec<u8> {
         let mut me = ModEmitter::default_with_test_protocol();
@@ -139,10 +143,9 @@ void emit_builder(TokenStream& out, std::string_view module_export, const Functi
 
         me.finish()
     }
-  )">(out, "builder"_h = builder_ident(function),
-      "module_export"_h = Literal::string(module_export),
-      "function_export"_h = Literal::string(function.export_), "arity"_h = arity,
-      "name"_h = Literal::string(function.name));
+  )">(out, "builder"_h = builder(function.name), "module_export"_h = string_literal(module_export),
+      "function_export"_h = string_literal(function.export_), "arity"_h = u32_literal(arity),
+      "name"_h = string_literal(function.name));
 }
 
 }  // namespace
@@ -156,8 +159,7 @@ Result<void> generate_wasm_module_with_preloaded_linear_memory(const GeneratorIn
   for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
       if (has_preloaded_memory_builder(function.name)) {
-        emit_builder(out.stream(), module.export_, function);
-        out.end_items();
+        write_items(out, [&](auto& items) { emit_builder(items, module.export_, function); });
       }
     }
   }

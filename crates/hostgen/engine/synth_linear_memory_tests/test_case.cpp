@@ -1,33 +1,75 @@
 #include "synth_linear_memory_tests/test_case.h"
 
 #include <string>
-#include <utility>
 
 #include "error.h"
 #include "host_test.h"
-#include "tokens/lexer.h"
-#include "tokens/template.h"
 
 namespace hostgen::synth_linear_memory_tests {
+namespace {
 
-TestCase make_case(std::string_view test_name_format, std::string_view function, TokenStream args,
-                   TokenStream checks) {
-  std::string test_name(test_name_format);
-  const auto at = test_name.find("{}");
+std::string test_name(const TestCase& test_case) {
+  std::string name(test_case.test_name);
+  const auto at = name.find("{}");
   if (at == std::string::npos) {
-    throw Panic("test-name format without \"{}\": " + test_name);
+    throw Panic("test-name format without \"{}\": " + name);
   }
-  test_name.replace(at, 2, function);
-  return TestCase{builder_ident(function), Ident::make(test_name), std::move(args),
-                  std::move(checks)};
+  name.replace(at, 2, test_case.function);
+  return name;
 }
 
-void emit_test_function(TokenStream& out, TestCase test_case, std::string_view export_name,
-                        DebugStatement debug) {
-  TokenStream debug_statement;
-  if (debug == DebugStatement::present) {
-    emit<R"(host.enable_debug()?;)">(debug_statement);
+template <class Out>
+void write_checks(Out& out, Check check) {
+  switch (check) {
+    case Check::ok:
+      return emit<R"(assert!(res.is_ok());)">(out);
+    case Check::index:
+      return emit<R"(
+        assert_eq!(res?.get_payload(), U32Val::from(16).to_val().get_payload());
+      )">(out);
+    case Check::invalid_input:
+      return emit<R"(#assertion)">(out, "assertion"_h = invalid_input_assertion());
+    case Check::bounds:
+      return emit<R"(
+        assert!(HostError::result_matches_err(res, (ScErrorType::WasmVm, ScErrorCode::IndexBounds)));
+      )">(out);
+    case Check::object_bounds:
+      return emit<R"(
+        assert!(HostError::result_matches_err(res, (ScErrorType::Object, ScErrorCode::IndexBounds)));
+      )">(out);
   }
+  throw Panic("unknown check");
+}
+
+template <class Out>
+void write_map_statement(Out& out, const MapStatement& map) {
+  switch (map.kind) {
+    case MapKind::none:
+      return;
+    case MapKind::full:
+      return emit<R"(
+        let vv: Vec<(Val, Val)> = ('1'..='6')
+            .chain('a'..='z')
+            .map(|c| SymbolSmall::try_from_str(c.to_string().repeat(8).as_str()).unwrap().to_val())
+            .zip((100..132u32).into_iter().map(|u| U32Val::from(u).to_val()))
+            .collect();
+      )">(out);
+    case MapKind::one_entry:
+      return emit<R"(
+        let vv: Vec<(Val, Val)> = vec![(
+            SymbolSmall::try_from_str('k'.to_string().repeat(#r).as_str()).unwrap().to_val(),
+            U32Val::from(999).to_val(),
+        )];
+      )">(out, "r"_h = map.r);
+  }
+}
+
+}  // namespace
+
+template <class Out>
+void emit_test_function(Out& out, const TestCase& test_case, Statements args,
+                        std::string_view export_name, DebugStatement debug) {
+  const std::string name = test_name(test_case);
   emit<R"(
     #[test]
     fn #test() -> Result<(), HostError> {
@@ -41,55 +83,30 @@ void emit_test_function(TokenStream& out, TestCase test_case, std::string_view e
         #checks
         Ok(())
     }
-  )">(out, "test"_h = std::move(test_case.test), "builder"_h = std::move(test_case.builder),
-      "debug_statement"_h = std::move(debug_statement), "args"_h = std::move(test_case.args),
-      "export_name"_h = Literal::string(export_name), "checks"_h = std::move(test_case.checks));
+  )">(
+      out, "test"_h = ident(name), "builder"_h = builder(test_case.function),
+      "debug_statement"_h =
+          [&](auto& statement) {
+            if (debug == DebugStatement::present) emit<R"(host.enable_debug()?;)">(statement);
+          },
+      "args"_h = args, "export_name"_h = string_literal(export_name),
+      "checks"_h = [&](auto& checks) { write_checks(checks, test_case.check); });
 }
 
-TokenStream fragment(std::string_view text) {
-  Result<TokenStream, LexError> lexed = lex(text);
-  if (!lexed) {
-    throw Panic("case fragment `" + std::string(text) +
-                "` is not Rust tokens: " + lexed.error().message);
-  }
-  return std::move(lexed).value();
-}
-
-TokenStream check_statements(Check check) {
-  switch (check) {
-    case Check::ok:
-      return quote<R"(assert!(res.is_ok());)">();
-    case Check::index:
-      return quote<R"(
-        assert_eq!(res?.get_payload(), U32Val::from(16).to_val().get_payload());
-      )">();
-    case Check::invalid_input:
-      return invalid_input_assertion();
-    case Check::bounds:
-      return quote<R"(
-        assert!(HostError::result_matches_err(res, (ScErrorType::WasmVm, ScErrorCode::IndexBounds)));
-      )">();
-    case Check::object_bounds:
-      return quote<R"(
-        assert!(HostError::result_matches_err(res, (ScErrorType::Object, ScErrorCode::IndexBounds)));
-      )">();
-  }
-  throw Panic("unknown check");
-}
-
-TokenStream positions_shape(std::string_view a1, std::string_view a2, std::string_view a3) {
-  return quote<R"(
+template <class Out>
+void positions_shape(Out& out, Fragment a1, Fragment a2, Fragment a3) {
+  emit<R"(
     let args = HostVec::from_vec(vec![
         U32Val::from(#a1).to_val(),
         U32Val::from(#a2).to_val(),
         U32Val::from(#a3).to_val()
     ])?;
-  )">("a1"_h = fragment(a1), "a2"_h = fragment(a2), "a3"_h = fragment(a3));
+  )">(out, "a1"_h = a1, "a2"_h = a2, "a3"_h = a3);
 }
 
-TokenStream map_unpack_shape(TokenStream map_statement, std::string_view a1, std::string_view a2,
-                             std::string_view a3) {
-  return quote<R"(
+template <class Out>
+void map_unpack_shape(Out& out, const MapStatement& map, Fragment a1, Fragment a2, Fragment a3) {
+  emit<R"(
     #map_statement
     let m = HostMap::from_map(vv, &host).unwrap();
     let args = HostVec::from_vec(vec![
@@ -98,27 +115,18 @@ TokenStream map_unpack_shape(TokenStream map_statement, std::string_view a1, std
         U32Val::from(#a2).to_val(),
         U32Val::from(#a3).to_val()
     ])?;
-  )">("map_statement"_h = std::move(map_statement), "a1"_h = fragment(a1), "a2"_h = fragment(a2),
-      "a3"_h = fragment(a3));
+  )">(
+      out, "map_statement"_h = [&](auto& statement) { write_map_statement(statement, map); },
+      "a1"_h = a1, "a2"_h = a2, "a3"_h = a3);
 }
 
-TokenStream full_map_statement() {
-  return quote<R"(
-    let vv: Vec<(Val, Val)> = ('1'..='6')
-        .chain('a'..='z')
-        .map(|c| SymbolSmall::try_from_str(c.to_string().repeat(8).as_str()).unwrap().to_val())
-        .zip((100..132u32).into_iter().map(|u| U32Val::from(u).to_val()))
-        .collect();
-  )">();
-}
-
-TokenStream one_entry_map_statement(std::string_view r) {
-  return quote<R"(
-    let vv: Vec<(Val, Val)> = vec![(
-        SymbolSmall::try_from_str('k'.to_string().repeat(#r).as_str()).unwrap().to_val(),
-        U32Val::from(999).to_val(),
-    )];
-  )">("r"_h = fragment(r));
-}
+template void emit_test_function(TokenStream&, const TestCase&, Statements, std::string_view,
+                                 DebugStatement);
+template void emit_test_function(SpacedText&, const TestCase&, Statements, std::string_view,
+                                 DebugStatement);
+template void positions_shape(TokenStream&, Fragment, Fragment, Fragment);
+template void positions_shape(SpacedText&, Fragment, Fragment, Fragment);
+template void map_unpack_shape(TokenStream&, const MapStatement&, Fragment, Fragment, Fragment);
+template void map_unpack_shape(SpacedText&, const MapStatement&, Fragment, Fragment, Fragment);
 
 }  // namespace hostgen::synth_linear_memory_tests

@@ -2,44 +2,57 @@
 // test-function template that wraps it, the argument shapes and the checks.
 //
 // A family's cases are written as tables of token-text fragments
-// ("65280u64 as u32", "32"); `fragment` turns one into tokens, and the shape
-// functions put them where the emitted statements expect them.
+// ("65280u64 as u32"_frag, "32"_frag); the shape functions put them where
+// the emitted statements expect them. Every writer here writes into a
+// TokenStream or, to hand the tests over as text, into a SpacedText.
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 
+#include "tokens/spaced_text.h"
+#include "tokens/template.h"
 #include "tokens/token.h"
 
 namespace hostgen::synth_linear_memory_tests {
 
-// One emitted test function before wrapping.
-struct TestCase {
-  Ident builder;       // wasm_module_calling_<function>
-  Ident test;          // the family's test-name format with <function> in it
-  TokenStream args;    // statements that end by defining `args`
-  TokenStream checks;  // statements that inspect `res`
+// A fixed fragment of a case table: Rust tokens that are checked when the
+// engine compiles and lexed once, as a template's text is (it is a template
+// without holes). A fill of either output: `"p"_h = c.p`. The empty fragment
+// writes nothing; it marks a column a shape does not use.
+struct Fragment {
+  void (*tokens)(TokenStream&);
+  void (*text)(SpacedText&);
+  void operator()(TokenStream& out) const { tokens(out); }
+  void operator()(SpacedText& out) const { text(out); }
 };
 
-// Builds a case for `function`. `test_name_format` holds one "{}" that the
-// function name replaces.
-//
-// Example: make_case("test_calling_{}_with_bad_key_ptr", "map_new_from_linear_memory", ...)
-// names the test `test_calling_map_new_from_linear_memory_with_bad_key_ptr` and
-// calls `wasm_module_calling_map_new_from_linear_memory`.
-TestCase make_case(std::string_view test_name_format, std::string_view function, TokenStream args,
-                   TokenStream checks);
+template <detail::FixedString Text>
+constexpr Fragment operator""_frag() {
+  return {[](TokenStream& out) { emit<Text>(out); }, [](SpacedText& out) { emit<Text>(out); }};
+}
 
-enum class DebugStatement { absent, present };
+// A borrowed writer of statements into either output: any callable that
+// takes both (`[&](auto& out) { ... }`). The callable must outlive it, as a
+// lambda written in the call does.
+class Statements {
+ public:
+  template <class F>
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Statements>)
+      Statements(const F& f)  // NOLINT: implicit on purpose
+      : f_(&f), tokens_(&call<F, TokenStream>), text_(&call<F, SpacedText>) {}
+  void operator()(TokenStream& out) const { tokens_(f_, out); }
+  void operator()(SpacedText& out) const { text_(f_, out); }
 
-// Appends the test function for `test_case`: build the module, make a test
-// host (optionally in debug mode), register the module, run the case's
-// argument statements, call the export `export_name` and run its checks.
-void emit_test_function(TokenStream& out, TestCase test_case, std::string_view export_name,
-                        DebugStatement debug);
-
-// The tokens of a fixed fragment of a case table; empty text gives an empty
-// stream. Panics when the text is not Rust tokens (a fault in a table).
-TokenStream fragment(std::string_view text);
+ private:
+  template <class F, class Out>
+  static void call(const void* f, Out& out) {
+    (*static_cast<const F*>(f))(out);
+  }
+  const void* f_;
+  void (*tokens_)(const void*, TokenStream&);
+  void (*text_)(const void*, SpacedText&);
+};
 
 // The checks that the families apply to the call result `res`.
 enum class Check {
@@ -49,7 +62,19 @@ enum class Check {
   bounds,         // WasmVm / IndexBounds: a range outside linear memory
   object_bounds,  // Object / IndexBounds: a range outside a host object
 };
-TokenStream check_statements(Check check);
+
+// One emitted test function: the family's test-name format, whose one "{}"
+// the function name replaces, the function it calls and the check of the
+// result.
+//
+// Example: {"test_calling_{}_with_bad_key_ptr", "map_new_from_linear_memory", Check::bounds}
+// names the test `test_calling_map_new_from_linear_memory_with_bad_key_ptr`,
+// which calls `wasm_module_calling_map_new_from_linear_memory`.
+struct TestCase {
+  std::string_view test_name;
+  std::string_view function;
+  Check check;
+};
 
 // A family whose check is the same for every function of its list: the
 // test-name format ("test_calling_{}_with_...") and that check.
@@ -58,21 +83,38 @@ struct Family {
   Check check;
 };
 
+enum class DebugStatement { absent, present };
+
+// Writes the test function for `test_case`: build the module, make a test
+// host (optionally in debug mode), register the module, run the argument
+// statements `args` (which end by defining `args`), call the export
+// `export_name` and run the checks. Panics when the test-name format lacks
+// its "{}".
+template <class Out>
+void emit_test_function(Out& out, const TestCase& test_case, Statements args,
+                        std::string_view export_name, DebugStatement debug);
+
 // Argument statements shared by more than one family. A1, A2, A3 are fragments.
 
 // "let args = HostVec::from_vec(vec![U32Val::from(A1).to_val(), U32Val::from(A2).to_val(),
 // U32Val::from(A3).to_val()])?;"
-TokenStream positions_shape(std::string_view a1, std::string_view a2, std::string_view a3);
+template <class Out>
+void positions_shape(Out& out, Fragment a1, Fragment a2, Fragment a3);
 
-// A map `vv` (see the map statements below), the host map `m` made from it,
-// then `args` holding the map object and A1, A2, A3.
-TokenStream map_unpack_shape(TokenStream map_statement, std::string_view a1, std::string_view a2,
-                             std::string_view a3);
+// The map `vv` that the map-unpack shape starts with.
+enum class MapKind {
+  none,       // no statement (the table's rows that use no map)
+  full,       // the 32 preloaded keys paired in order with the values 100 to 131
+  one_entry,  // one entry whose key is R copies of 'k' (R a fragment) and whose value is 999
+};
+struct MapStatement {
+  MapKind kind = MapKind::none;
+  Fragment r = ""_frag;
+};
 
-// The map of the 32 preloaded keys paired in order with the values 100 to 131.
-TokenStream full_map_statement();
-
-// A map of one entry whose key is R copies of 'k' (R a fragment) and whose value is 999.
-TokenStream one_entry_map_statement(std::string_view r);
+// The map statement, the host map `m` made from `vv`, then `args` holding
+// the map object and A1, A2, A3.
+template <class Out>
+void map_unpack_shape(Out& out, const MapStatement& map, Fragment a1, Fragment a2, Fragment a3);
 
 }  // namespace hostgen::synth_linear_memory_tests

@@ -23,39 +23,41 @@ constexpr Family kLengthTooLong{"test_calling_{}_with_length_too_long", Check::b
 struct Case {
   const Family* family;
   std::string_view function;
-  std::string_view e, a1, a2, a3;
+  Fragment e, a1, a2, a3;
 };
 
 // clang-format off
 constexpr Case kCases[] = {
-    {&kGoodValData,   "map_new_from_linear_memory",  "",       "0u64 as u32",     "65280u64 as u32",     "32"},
-    {&kGoodValData,   "vec_new_from_linear_memory",  "",       "65280u64 as u32", "32",                  ""},
-    {&kGoodValData,   "map_unpack_to_linear_memory", "",       "0u64 as u32",     "65280u64 as u32",     "32"},
-    {&kGoodValData,   "vec_unpack_to_linear_memory", "132u32", "65280u64 as u32", "32",                  ""},
-    {&kInvalidVals,   "map_new_from_linear_memory",  "",       "0u64 as u32",     "65024u64 as u32",     "32"},
-    {&kInvalidVals,   "vec_new_from_linear_memory",  "",       "65024u64 as u32", "32",                  ""},
-    {&kPosOutOfRange, "map_new_from_linear_memory",  "",       "0u64 as u32",     "65536u64 as u32",     "32"},
-    {&kPosOutOfRange, "vec_new_from_linear_memory",  "",       "65536u64 as u32", "32",                  ""},
-    {&kPosOutOfRange, "map_unpack_to_linear_memory", "",       "0u64 as u32",     "65536u64 as u32",     "32"},
-    {&kPosOutOfRange, "vec_unpack_to_linear_memory", "132u32", "65536u64 as u32", "32",                  ""},
-    {&kLengthTooLong, "map_new_from_linear_memory",  "",       "0u64 as u32",     "65280u64 as u32",     "33"},
-    {&kLengthTooLong, "vec_new_from_linear_memory",  "",       "65280u64 as u32", "33",                  ""},
+    {&kGoodValData,   "map_new_from_linear_memory",  ""_frag,       "0u64 as u32"_frag,     "65280u64 as u32"_frag,     "32"_frag},
+    {&kGoodValData,   "vec_new_from_linear_memory",  ""_frag,       "65280u64 as u32"_frag, "32"_frag,                  ""_frag},
+    {&kGoodValData,   "map_unpack_to_linear_memory", ""_frag,       "0u64 as u32"_frag,     "65280u64 as u32"_frag,     "32"_frag},
+    {&kGoodValData,   "vec_unpack_to_linear_memory", "132u32"_frag, "65280u64 as u32"_frag, "32"_frag,                  ""_frag},
+    {&kInvalidVals,   "map_new_from_linear_memory",  ""_frag,       "0u64 as u32"_frag,     "65024u64 as u32"_frag,     "32"_frag},
+    {&kInvalidVals,   "vec_new_from_linear_memory",  ""_frag,       "65024u64 as u32"_frag, "32"_frag,                  ""_frag},
+    {&kPosOutOfRange, "map_new_from_linear_memory",  ""_frag,       "0u64 as u32"_frag,     "65536u64 as u32"_frag,     "32"_frag},
+    {&kPosOutOfRange, "vec_new_from_linear_memory",  ""_frag,       "65536u64 as u32"_frag, "32"_frag,                  ""_frag},
+    {&kPosOutOfRange, "map_unpack_to_linear_memory", ""_frag,       "0u64 as u32"_frag,     "65536u64 as u32"_frag,     "32"_frag},
+    {&kPosOutOfRange, "vec_unpack_to_linear_memory", "132u32"_frag, "65536u64 as u32"_frag, "32"_frag,                  ""_frag},
+    {&kLengthTooLong, "map_new_from_linear_memory",  ""_frag,       "0u64 as u32"_frag,     "65280u64 as u32"_frag,     "33"_frag},
+    {&kLengthTooLong, "vec_new_from_linear_memory",  ""_frag,       "65280u64 as u32"_frag, "33"_frag,                  ""_frag},
     // Keeps the count and moves the values one byte forward instead.
-    {&kLengthTooLong, "map_unpack_to_linear_memory", "",       "0u64 as u32",     "65280u64 as u32 + 1", "32"},
-    {&kLengthTooLong, "vec_unpack_to_linear_memory", "133u32", "65280u64 as u32", "33",                  ""},
+    {&kLengthTooLong, "map_unpack_to_linear_memory", ""_frag,       "0u64 as u32"_frag,     "65280u64 as u32 + 1"_frag, "32"_frag},
+    {&kLengthTooLong, "vec_unpack_to_linear_memory", "133u32"_frag, "65280u64 as u32"_frag, "33"_frag,                  ""_frag},
 };
 // clang-format on
 
 // The value run at A1 with A2 values.
-TokenStream two_positions_shape(std::string_view a1, std::string_view a2) {
-  return quote<R"(
+template <class Out>
+void two_positions_shape(Out& out, Fragment a1, Fragment a2) {
+  emit<R"(
     let args = HostVec::from_vec(vec![U32Val::from(#a1).to_val(), U32Val::from(#a2).to_val()])?;
-  )">("a1"_h = fragment(a1), "a2"_h = fragment(a2));
+  )">(out, "a1"_h = a1, "a2"_h = a2);
 }
 
 // A host vector of the values 100 up to E (exclusive), then A1 and A2.
-TokenStream vector_unpack_shape(std::string_view e, std::string_view a1, std::string_view a2) {
-  return quote<R"(
+template <class Out>
+void vector_unpack_shape(Out& out, Fragment e, Fragment a1, Fragment a2) {
+  emit<R"(
     let vv: Vec<Val> = (100..#e).into_iter().map(|u| U32Val::from(u).to_val()).collect();
     let v = HostVec::from_vec(vv).unwrap();
     let args = HostVec::from_vec(vec![
@@ -63,30 +65,32 @@ TokenStream vector_unpack_shape(std::string_view e, std::string_view a1, std::st
         U32Val::from(#a1).to_val(),
         U32Val::from(#a2).to_val()
     ])?;
-  )">("e"_h = fragment(e), "a1"_h = fragment(a1), "a2"_h = fragment(a2));
+  )">(out, "e"_h = e, "a1"_h = a1, "a2"_h = a2);
 }
 
-TokenStream argument_statements(const Case& c) {
-  if (c.function == "map_new_from_linear_memory") return positions_shape(c.a1, c.a2, c.a3);
-  if (c.function == "vec_new_from_linear_memory") return two_positions_shape(c.a1, c.a2);
+template <class Out>
+void argument_statements(Out& out, const Case& c) {
+  if (c.function == "map_new_from_linear_memory") return positions_shape(out, c.a1, c.a2, c.a3);
+  if (c.function == "vec_new_from_linear_memory") return two_positions_shape(out, c.a1, c.a2);
   if (c.function == "map_unpack_to_linear_memory") {
-    return map_unpack_shape(full_map_statement(), c.a1, c.a2, c.a3);
+    return map_unpack_shape(out, MapStatement{MapKind::full}, c.a1, c.a2, c.a3);
   }
-  if (c.function == "vec_unpack_to_linear_memory") return vector_unpack_shape(c.e, c.a1, c.a2);
+  if (c.function == "vec_unpack_to_linear_memory") {
+    return vector_unpack_shape(out, c.e, c.a1, c.a2);
+  }
   throw Panic("no value-data argument shape for " + std::string(c.function));
 }
 
 }  // namespace
 
-TokenStream generate_tests_for_malformed_val_data() {
-  TokenStream out;
+void generate_tests_for_malformed_val_data(ItemSink& sink) {
   for (const Case& c : kCases) {
-    emit_test_function(out,
-                       make_case(c.family->test_name, c.function, argument_statements(c),
-                                 check_statements(c.family->check)),
-                       "loadmem2", DebugStatement::present);
+    write_items(sink, [&](auto& out) {
+      emit_test_function(
+          out, {c.family->test_name, c.function, c.family->check},
+          [&](auto& args) { argument_statements(args, c); }, "loadmem2", DebugStatement::present);
+    });
   }
-  return out;
 }
 
 }  // namespace hostgen::synth_linear_memory_tests
