@@ -49,7 +49,8 @@ std::vector<std::uint32_t> spans_of(const TokenStream& s) {
 // A manifest directory holding one small description, `env.json`, that
 // exists only while one input runs, so nothing is left behind. Its second
 // function takes an object and is gated, so that the dispatch tests have
-// every shape: builders, a wrong-type test, an invalid-handle test, a gate.
+// every shape: builders, a wrong-type test, an invalid-handle test, a gate;
+// its third gives the linear-memory tests a builder of their own.
 class ManifestDir {
  public:
   ManifestDir() : dir_("/tmp/hostgen-fuzz-abi-" + std::to_string(::getpid())) {
@@ -58,7 +59,8 @@ class ManifestDir {
         << R"({"modules":[{"name":"m","export":"m","functions":[)"
            R"({"export":"_","name":"f","args":[{"name":"x","type":"U32Val"}],"return":"Val"},)"
            R"({"export":"0","name":"g","args":[{"name":"o","type":"BytesObject"}],"return":"Val",)"
-           R"("min_supported_protocol":20}]}]})";
+           R"("min_supported_protocol":20},)"
+           R"({"export":"1","name":"h_linear_memory","args":[],"return":"Void"}]}]})";
     ::setenv("CARGO_MANIFEST_DIR", dir_.c_str(), 1);
   }
   ~ManifestDir() {

@@ -176,6 +176,11 @@ TEST(SpacedText, PluginBytesAreThoseOfTheTreesEncoded) {
   for (const char* name : {"no_tests.json", "gated.json"}) {
     paths.push_back(std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/dispatch/" + name);
   }
+  // Linear-memory tests: builders for only some functions (escapes in the
+  // module export, none and five arguments), and for none.
+  for (const char* name : {"some.json", "none.json"}) {
+    paths.push_back(std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/linear_memory/" + name);
+  }
   for (const std::string& path : paths) {
     TokenStream input;
     input.push(Literal::string(path));
@@ -219,6 +224,12 @@ TEST(SpacedText, InvalidNamesPanicAsOnTheTokenRoute) {
       {MacroId::generate_synth_dispatch_host_fn_tests,
        description_json({module_json("m", "m", {function_json("f", {"U32Val", "1t", "2t"})})}),
        "`\"1t\"` is not a valid identifier"},
+      // A builder written as text before the one whose name fails.
+      {MacroId::generate_linear_memory_host_fn_tests,
+       description_json({module_json("m", "m",
+                                     {function_json("good_linear_memory", {}, "", "_"),
+                                      function_json("a-b_linear_memory", {}, "", "0")})}),
+       "`\"wasm_module_calling_a-b_linear_memory\"` is not a valid identifier"},
   };
   TempDir dir;
   for (const Case& c : cases) {
