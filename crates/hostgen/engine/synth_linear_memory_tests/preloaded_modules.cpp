@@ -18,7 +18,6 @@
 #include "synth_linear_memory_tests/preloaded_modules.h"
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "description.h"
@@ -35,7 +34,8 @@ constexpr std::string_view kSelector = "_linear_memory";
 // that is no identifier panics before anything after it is written.
 template <class Out>
 void emit_builder(Out& out, std::string_view module_export, const Function& function) {
-  const std::optional<std::uint32_t> arity = static_cast<std::uint32_t>(function.args.size());
+  // Made once for its five uses (a tree shares its text).
+  const Literal arity = Literal::u32_suffixed(static_cast<std::uint32_t>(function.args.size()));
   emit<R"(
     fn #builder() -> Vec<u8> {
         let mut me = ModEmitter::default_with_test_protocol();
@@ -144,7 +144,7 @@ void emit_builder(Out& out, std::string_view module_export, const Function& func
         me.finish()
     }
   )">(out, "builder"_h = builder(function.name), "module_export"_h = string_literal(module_export),
-      "function_export"_h = string_literal(function.export_), "arity"_h = u32_literal(arity),
+      "function_export"_h = string_literal(function.export_), "arity"_h = arity,
       "name"_h = string_literal(function.name));
 }
 
