@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -12,6 +14,12 @@
 #include "test_support.h"
 #include "tokens/lexer.h"
 #include "tokens/token.h"
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace hostgen {
 namespace {
@@ -365,6 +373,51 @@ TEST(PluginEntryPoint, ListsTheDescriptionOnceEvenWhenReadThreeTimes) {
   Outcome o = call_plugin(
       static_cast<std::uint32_t>(MacroId::generate_call_macro_with_all_host_functions), input);
   EXPECT_TRUE(o.files.empty());
+}
+
+// The result buffer reserves address space up front. Where the system
+// refuses it (here an address-space cap below the reservation), the
+// expansion is the same, its buffer grown as it fills.
+TEST(PluginEntryPoint, ExpandsAlikeWhereAddressSpaceIsCapped) {
+  HOSTGEN_SKIP_WITHOUT_POSIX("fork and setrlimit");
+  if (testing_support::kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves far more";
+#if !defined(_WIN32)
+  TokenStream input;
+  input.push(Literal::string(std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json"));
+  const std::string in = encode(input);
+  auto call = [&in] {
+    std::uint8_t* result = nullptr;
+    std::size_t len = hostgen_plugin_expand(
+        static_cast<std::uint32_t>(MacroId::generate_synth_dispatch_host_fn_tests), 0,
+        reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), &result);
+    std::string bytes = result ? std::string(reinterpret_cast<const char*>(result), len) : "";
+    hostgen_plugin_free(result, len);
+    return bytes;
+  };
+  const std::string expected = call();
+  ASSERT_FALSE(expected.empty());
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // The cap: what the process maps now and 64 MiB more.
+    unsigned long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) ::_exit(3);
+    std::fclose(statm);
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                       (rlim_t{64} << 20);
+    rlimit limit{cap, cap};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(4);
+    void* probe = std::malloc(std::size_t{256} << 20);
+    if (probe != nullptr) ::_exit(5);  // the cap would not refuse the reservation
+    ::_exit(call() == expected ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: other bytes; 3-5: the cap could not be set";
+#endif
 }
 
 }  // namespace

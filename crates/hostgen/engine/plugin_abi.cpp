@@ -532,16 +532,25 @@ TokenStream lex_source_hook(const TokenStream& input) {
 }
 
 std::string run_guarded_into(const StreamingExpander& expander, std::uint32_t macro_id,
-                             std::string_view input, Route route, std::size_t reserve) {
+                             std::string_view input, Route route, std::size_t reserve,
+                             std::size_t prefix) {
   static constexpr std::string_view kInternal = "internal error in the hostgen engine: ";
+  auto panicked = [prefix](std::string message) {
+    return std::string(prefix, '\0') + encode_outcome(panic_outcome(std::move(message)));
+  };
   try {
     Result<TokenStream, std::string> decoded = decode_stream(input);
     if (!decoded) {
-      return encode_outcome(
-          panic_outcome(std::string(kInternal) + "malformed macro input: " + decoded.error()));
+      return panicked(std::string(kInternal) + "malformed macro input: " + decoded.error());
     }
     std::string out;
-    out.reserve(reserve);
+    try {
+      out.reserve(reserve);
+    } catch (const std::bad_alloc&) {
+      // Only a hint: a system that refuses the address space gets a
+      // buffer that grows as it fills.
+    }
+    out.assign(prefix, '\0');
     put_u8(out, static_cast<std::uint8_t>(Status::Ok));
     EncodingSink sink(out, route);
     std::vector<std::string> files = expander(macro_id, decoded.value(), sink);
@@ -549,11 +558,11 @@ std::string run_guarded_into(const StreamingExpander& expander, std::uint32_t ma
     put_files(without_repeats(files), out);
     return out;
   } catch (const Panic& p) {
-    return encode_outcome(panic_outcome(p.what()));
+    return panicked(p.what());
   } catch (const std::exception& e) {
-    return encode_outcome(panic_outcome(std::string(kInternal) + e.what()));
+    return panicked(std::string(kInternal) + e.what());
   } catch (...) {
-    return encode_outcome(panic_outcome(std::string(kInternal) + "unknown exception"));
+    return panicked(std::string(kInternal) + "unknown exception");
   }
 }
 
@@ -569,6 +578,30 @@ std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::s
 }
 
 }  // namespace hostgen::wire
+
+namespace {
+// The result buffer handed to the plug-in is the encoding's own string, not
+// a copy of it: the string's address sits in the bytes before the result,
+// where hostgen_plugin_free reads it back.
+constexpr std::size_t kOwnerBytes = sizeof(std::string*);
+// Address space reserved for the encoding, so that it does not grow by
+// copying (touching every page again at each doubling) up to this size. A
+// reservation costs nothing until written: pages are mapped as they fill.
+// Not so under AddressSanitizer, which marks a freed block's every byte and
+// quarantines it: there the buffer grows as it fills.
+#if defined(__SANITIZE_ADDRESS__)
+#define HOSTGEN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOSTGEN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(HOSTGEN_ADDRESS_SANITIZER)
+constexpr std::size_t kResultReserve = 0;
+#else
+constexpr std::size_t kResultReserve = std::size_t{256} << 20;
+#endif
+}  // namespace
 
 extern "C" std::size_t hostgen_plugin_expand(std::uint32_t macro_id, std::uint32_t options,
                                              const std::uint8_t* input, std::size_t input_len,
@@ -589,17 +622,19 @@ extern "C" std::size_t hostgen_plugin_expand(std::uint32_t macro_id, std::uint32
     if (input != nullptr) bytes = {reinterpret_cast<const char*>(input), input_len};
     auto route = (options & hostgen::wire::kOptionTokenRoute) != 0 ? hostgen::wire::Route::Tokens
                                                                    : hostgen::wire::Route::Text;
-    std::string encoded = hostgen::wire::run_guarded_into(engine, macro_id, bytes, route, 0);
-    auto* buffer = static_cast<std::uint8_t*>(std::malloc(encoded.size()));
-    if (buffer == nullptr) return 0;
-    std::memcpy(buffer, encoded.data(), encoded.size());
-    *result = buffer;
-    return encoded.size();
+    auto* owner = new std::string(hostgen::wire::run_guarded_into(engine, macro_id, bytes, route,
+                                                                  kResultReserve, kOwnerBytes));
+    std::memcpy(owner->data(), &owner, kOwnerBytes);
+    *result = reinterpret_cast<std::uint8_t*>(owner->data()) + kOwnerBytes;
+    return owner->size() - kOwnerBytes;
   } catch (...) {
     return 0;
   }
 }
 
 extern "C" void hostgen_plugin_free(std::uint8_t* result, std::size_t /*len*/) noexcept {
-  std::free(result);
+  if (result == nullptr) return;
+  std::string* owner = nullptr;
+  std::memcpy(&owner, result - kOwnerBytes, kOwnerBytes);
+  delete owner;
 }

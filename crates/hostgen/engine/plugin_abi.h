@@ -145,11 +145,13 @@ std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::s
 // run_guarded for an expander that hands its output to a sink item by item
 // (as expand_into does) and returns the files it read: each finished item
 // is encoded at once and dropped, so the whole expansion is never held as
-// a tree. The bytes are run_guarded's for the same output. `reserve` is the
-// result buffer's expected size.
+// a tree. The bytes are run_guarded's for the same output, after `prefix`
+// zero bytes for a header of the caller's own. `reserve` is the result
+// buffer's expected size (a hint: refused address space is no failure).
 using StreamingExpander = std::function<std::vector<std::string>(
     std::uint32_t macro_id, const TokenStream& input, ItemSink& out)>;
 std::string run_guarded_into(const StreamingExpander& expander, std::uint32_t macro_id,
-                             std::string_view input, Route route, std::size_t reserve);
+                             std::string_view input, Route route, std::size_t reserve,
+                             std::size_t prefix = 0);
 
 }  // namespace hostgen::wire
