@@ -408,7 +408,8 @@ TEST(PluginEntryPoint, ExpandsAlikeWhereAddressSpaceIsCapped) {
                        (rlim_t{64} << 20);
     rlimit limit{cap, cap};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(4);
-    void* probe = std::malloc(std::size_t{256} << 20);
+    // (Kept in a volatile, so that the compiler cannot drop the call.)
+    void* volatile probe = std::malloc(std::size_t{256} << 20);
     if (probe != nullptr) ::_exit(5);  // the cap would not refuse the reservation
     ::_exit(call() == expected ? 0 : 1);
   }
