@@ -22,12 +22,10 @@ ProtocolBounds::ProtocolBounds(const Function& function)
 
 template <class Out>
 void emit_protocol_gate(Out& out, const ProtocolBounds& bounds) {
-  const std::optional<std::uint32_t> min = bounds.min;
-  const std::optional<std::uint32_t> max = bounds.max;
   emit<R"(
     let proto = host.get_ledger_protocol_version()?;
     if proto < #min_protocol || proto > #max_protocol { return Ok(()); }
-  )">(out, "min_protocol"_h = u32_literal(min), "max_protocol"_h = u32_literal(max));
+  )">(out, "min_protocol"_h = u32_literal(bounds.min), "max_protocol"_h = u32_literal(bounds.max));
 }
 
 template void emit_protocol_gate(TokenStream&, const ProtocolBounds&);

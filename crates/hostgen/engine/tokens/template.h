@@ -175,7 +175,7 @@ inline constexpr bool is_text = std::is_same_v<std::remove_cvref_t<Out>, SpacedT
 // them, and written straight into the text when the output is a SpacedText,
 // without making a token. The viewed text must outlive the expansion.
 //   string_literal(v)  the string literal of `v` (Literal::string)
-//   u32_literal(b)     `21u32` (Literal::u32_suffixed), nothing for an empty optional
+//   u32_literal(b)     `21u32` (Literal::u32_suffixed); for an optional, nothing when empty
 //   ident(t)           the identifier `t`, checked as Ident::make checks it
 inline auto string_literal(std::string_view value) {
   return [value](auto& out) {
@@ -183,6 +183,15 @@ inline auto string_literal(std::string_view value) {
       out.push_string_literal(value);
     } else {
       out.push(Literal::string(value));
+    }
+  };
+}
+inline auto u32_literal(std::uint32_t value) {
+  return [value](auto& out) {
+    if constexpr (detail::is_text<decltype(out)>) {
+      out.push_u32_literal(value);
+    } else {
+      out.push(Literal::u32_suffixed(value));
     }
   };
 }
