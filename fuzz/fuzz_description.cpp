@@ -186,9 +186,27 @@ void check_positions(std::string_view text, const Root& root) {
 
 }  // namespace
 
+// The mapping of `text` through a streaming reader given `chunk` bytes a read.
+Result<Root, json::Error> parse_streamed(std::string_view text, std::size_t chunk) {
+  json::Reader r(std::string_view(),
+                 [rest = text, chunk](char* into, std::size_t capacity) mutable {
+                   std::size_t n = std::min({chunk, capacity, rest.size()});
+                   std::copy_n(rest.data(), n, into);
+                   rest.remove_prefix(n);
+                   return n;
+                 });
+  return parse_description(r);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto first = parse_description(text);
+  // Held whole or streamed in small chunks, the text maps the same.
+  auto streamed = parse_streamed(text, 1 + size % 7);
+  fuzz::check(streamed.ok() == first.ok() &&
+                  (first ? same_records(first.value(), streamed.value())
+                         : streamed.error().message() == first.error().message()),
+              "streamed mapping differs", text);
   if (!first) {
     const json::Error& e = first.error();
     fuzz::check(has_position_suffix(e.message()), "rejection without a positioned message",
@@ -199,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check_positions(text, first.value());
+  check_positions(text, streamed.value());
   for (bool arrays : {false, true}) {
     std::string written = write_root(first.value(), arrays);
     auto again = parse_description(written);

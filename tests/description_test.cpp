@@ -2,7 +2,11 @@
 // messages, locating the file, the loader's messages and the read log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -38,10 +42,82 @@ std::pair<std::size_t, std::size_t> line_column(const LineIndex& lines, SourcePo
 }
 using LineColumn = std::pair<std::size_t, std::size_t>;
 
-// The mapping's error for an in-memory document, or "" when it maps.
+// Everything a mapping gave: every record's fields and positions, the
+// skipped members, or the error.
+std::string dump(const Result<Root, json::Error>& r, const std::vector<SkippedMember>& skipped) {
+  std::string out;
+  auto at = [&](const SourcePosition& p) {
+    out += p.known() ? "@" + std::to_string(p.offset) + " " : "@- ";
+  };
+  for (const SkippedMember& m : skipped) {
+    out += "skipped " + std::string(m.record) + "." + m.key + " ";
+    at(m.at);
+  }
+  if (!r) return out + r.error().message();
+  for (const Module& m : r.value().modules) {
+    out += "\nmodule " + m.name + " " + m.export_ + " ";
+    for (const SourcePosition* p : {&m.at, &m.name_at, &m.export_at, &m.functions_at}) at(*p);
+    for (const Function& f : m.functions) {
+      out += "\n fn " + f.export_ + " " + f.name + " " + f.return_ + " " +
+             (f.docs ? "docs:" + *f.docs : "-") + " " +
+             (f.min_supported_protocol ? std::to_string(*f.min_supported_protocol) : "-") + " " +
+             (f.max_supported_protocol ? std::to_string(*f.max_supported_protocol) : "-") + " ";
+      for (const SourcePosition* p : {&f.at, &f.export_at, &f.name_at, &f.args_at, &f.return_at,
+                                      &f.docs_at, &f.min_at, &f.max_at}) {
+        at(*p);
+      }
+      for (const Arg& a : f.args) {
+        out += "\n  " + a.name + ": " + a.type + " ";
+        for (const SourcePosition* p : {&a.at, &a.name_at, &a.type_at}) at(*p);
+      }
+    }
+  }
+  return out;
+}
+
+// The mapping of `json` through a streaming reader that gets `chunk` bytes
+// per read, dumped.
+std::string dump_streamed(std::string_view json, std::size_t chunk) {
+  json::Reader r(std::string_view(), [rest = json, chunk](char* into, std::size_t cap) mutable {
+    std::size_t n = std::min({chunk, cap, rest.size()});
+    std::copy_n(rest.data(), n, into);
+    rest.remove_prefix(n);
+    return n;
+  });
+  std::vector<SkippedMember> skipped;
+  auto parsed = parse_description(r, &skipped);
+  return dump(parsed, skipped);
+}
+
+// The mapping's error for an in-memory document, or "" when it maps; the
+// mapping through streaming readers must give the same records, positions
+// and skipped members, or the same error.
 std::string parse_message(std::string_view json) {
-  auto o = parse_description(json);
+  std::vector<SkippedMember> skipped;
+  auto o = parse_description(json, &skipped);
+  const std::string whole = dump(o, skipped);
+  EXPECT_EQ(dump_streamed(json, 1), whole) << "a byte at a time: " << json;
+  EXPECT_EQ(dump_streamed(json, 7), whole) << "in chunks of 7: " << json;
   return o ? std::string() : o.error().message();
+}
+
+// Every description of the test data maps the same held whole and read in
+// chunks of every kind of size.
+TEST(Description, StreamedMappingIsTheWholeOne) {
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kData)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<SkippedMember> skipped;
+    auto whole = parse_description(text, &skipped);
+    for (std::size_t chunk : {1u, 2u, 5u, 64u, 4096u}) {
+      EXPECT_EQ(dump_streamed(text, chunk), dump(whole, skipped))
+          << entry.path() << " in chunks of " << chunk;
+    }
+    ++files;
+  }
+  EXPECT_GT(files, 10u);
 }
 
 TEST(Description, LoadsEveryFieldInBothForms) {
@@ -370,6 +446,50 @@ TEST(Description, RelativePathWithoutUsableManifestDirPanics) {
       EXPECT_EQ(std::string(p.what()), c.message);
     }
   }
+}
+
+// A file many windows long, with texts and white space across the window's
+// edges and a document string longer than a window, loads as its text
+// mapped whole does; the line index the loader builds as it reads agrees
+// with one of the whole text; an error far into the file is placed the same.
+TEST(Description, LargeFilesLoadAsTheirText) {
+  std::string functions;
+  for (int i = 0; i < 3000; ++i) {
+    if (i != 0) functions += ",\n" + std::string(static_cast<std::size_t>(i % 37), ' ');
+    functions +=
+        R"({"export": "_", "name": "f)" + std::to_string(i) +
+        R"(", "args": [{"name": "a\u00e9", "type": "U32Val"}], "return": "Void", "docs": ")" +
+        std::string(static_cast<std::size_t>(i % 301), 'd') + (i % 5 == 0 ? "\\n\u00e9" : "") +
+        "\"}";
+  }
+  // Tokens that must stay whole in the window, longer than it: a key (kept
+  // as a view) and a number (kept for its value).
+  const std::string text = R"({"modules": [{"name": "m", "export": "m", "functions": [)" +
+                           functions + R"(]}], "comment)" + std::string(700000, 'x') +
+                           R"(": 1, "n": 1)" + std::string(600000, '0') + "}\n";
+  ASSERT_GT(text.size(), 2u << 20);
+  TempDir dir;
+  std::vector<SkippedMember> skipped_whole, skipped_loaded;
+  auto whole = parse_description(text, &skipped_whole);
+  ASSERT_TRUE(whole) << whole.error().message();
+  LineIndex lines;
+  LoadedDescription loaded =
+      load_env_file(literal_for(dir.write("big.json", text)), &skipped_loaded, &lines);
+  ASSERT_TRUE(loaded.root) << loaded.root.error().message;
+  Result<Root, json::Error> as_loaded = std::move(loaded.root).value();
+  EXPECT_EQ(dump(as_loaded, skipped_loaded), dump(whole, skipped_whole));
+  EXPECT_EQ(loaded.files_read.size(), 1u);
+  const LineIndex whole_lines(text);
+  for (std::size_t o = 0; o < text.size(); o += 99991) {
+    json::Position a = lines.char_position(o), b = whole_lines.char_position(o);
+    EXPECT_EQ(std::make_pair(a.line, a.column), std::make_pair(b.line, b.column)) << o;
+  }
+
+  std::string bad = text;
+  bad.insert(bad.size() - 3, ",\n  ");
+  const std::string path = dir.write("bad.json", bad);
+  EXPECT_EQ(load_message(path),
+            "error parsing file '" + path + "': " + parse_description(bad).error().message());
 }
 
 TEST(Description, FileErrorsNameThePathAsWritten) {

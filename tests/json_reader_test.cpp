@@ -16,17 +16,41 @@
 namespace hostgen::json {
 namespace {
 
+// A streaming reader of `text`: `head` bytes at first, then `chunk` bytes
+// (or fewer) per read.
+Reader streamed(std::string_view text, std::size_t head, std::size_t chunk) {
+  head = std::min(head, text.size());
+  return Reader(text.substr(0, head),
+                [rest = text.substr(head), chunk](char* into, std::size_t capacity) mutable {
+                  std::size_t n = std::min({chunk, capacity, rest.size()});
+                  std::copy_n(rest.data(), n, into);
+                  rest.remove_prefix(n);
+                  return n;
+                });
+}
+
 // Reads `text` as one JSON value of any kind followed by nothing but white
-// space. Gives "" when accepted, otherwise the reader's message.
+// space. Gives "" when accepted, otherwise the reader's message. Streaming
+// readers (a byte at a time, and in uneven chunks after a head) must give
+// the same.
 std::string check(std::string_view text) {
-  try {
-    Reader r(text);
-    r.skip_value();
-    r.finish();
-    return "";
-  } catch (const Error& e) {
-    return e.message();
+  auto run = [](Reader r) {
+    try {
+      r.skip_value();
+      r.finish();
+      return std::string();
+    } catch (const Error& e) {
+      return e.message();
+    }
+  };
+  std::string whole = run(Reader(text));
+  if (text.size() < 4096) {
+    EXPECT_EQ(run(streamed(text, 0, 1)), whole) << "a byte at a time: " << text;
+    EXPECT_EQ(run(streamed(text, 2, 3)), whole) << "in chunks of 3: " << text;
+  } else {
+    EXPECT_EQ(run(streamed(text, 65536, 100003)), whole) << "in chunks of 100003";
   }
+  return whole;
 }
 
 // A failure keeps what went wrong and where as fields; the message is made

@@ -218,6 +218,11 @@ constexpr Shape<Root, 1> kRootShape{
 
 Result<Root, json::Error> parse_description(std::string_view json,
                                             std::vector<SkippedMember>* skipped) {
+  Reader r(json);
+  return parse_description(r, skipped);
+}
+
+Result<Root, json::Error> parse_description(Reader& r, std::vector<SkippedMember>* skipped) {
   // Installs this document's scratch lists and skipped-member list, and
   // restores the outer ones on every way out (an allocation failure
   // included).
@@ -234,7 +239,6 @@ Result<Root, json::Error> parse_description(std::string_view json,
     std::vector<SkippedMember>* outer_skipped;
   } scratch_scope(skipped);
   try {
-    Reader r(json);
     Root root;
     read_record(r, kRootShape, root);
     r.finish();
@@ -253,22 +257,38 @@ LoadedDescription load_env_file(const PathLiteral& literal, std::vector<SkippedM
         "error " + std::string(what) + " file '" + literal.value + "': " + detail, literal.span};
     return std::move(loaded);
   };
-  WholeFile file = read_whole_file(resolved, json::may_begin_document);
-  switch (file.status) {
+  FileReader file(resolved, json::may_begin_document);
+  switch (file.status()) {
     case WholeFile::Status::OpenFailed:
-      return fail("reading", file.error);
+      return fail("reading", file.error());
     case WholeFile::Status::ReadFailed:
-      return fail("parsing", file.error);
+      return fail("parsing", file.error());
     case WholeFile::Status::Read:
-      // Only a regular file read whole is tracked: the compiler reads every
-      // tracked file again, and a FIFO or device would block or never end.
-      loaded.files_read.push_back(std::move(resolved));
-      break;
     case WholeFile::Status::StoppedEarly:
-      break;  // its first bytes are invalid, and so is the whole file
+      break;
   }
-  if (lines != nullptr) *lines = LineIndex(file.content.view());
-  Result<Root, json::Error> parsed = parse_description(file.content.view(), skipped);
+  if (lines != nullptr) *lines = LineIndex(file.head());
+  // The rest of a file worth reading streams through the reader's window;
+  // a refused one is judged on its first bytes alone.
+  const bool streamed = file.status() == WholeFile::Status::Read;
+  Reader::Source rest = [&](char* into, std::size_t capacity) {
+    std::size_t n = file.read(into, capacity);
+    if (lines != nullptr) lines->append(std::string_view(into, n));
+    return n;
+  };
+  Reader r = streamed ? Reader(file.head(), rest) : Reader(file.head());
+  Result<Root, json::Error> parsed = parse_description(r, skipped);
+  if (streamed) {
+    // Read to the end whatever the document held, as reading it whole did:
+    // a failing read is the error to report, and only a file read whole
+    // is tracked (the compiler reads every tracked file again; a FIFO or
+    // device would block or never end).
+    char drain[16 * 1024];
+    while (rest(drain, sizeof drain) != 0) {
+    }
+    if (file.status() == WholeFile::Status::ReadFailed) return fail("parsing", file.error());
+    loaded.files_read.push_back(std::move(resolved));
+  }
   if (!parsed) {
     loaded.json_error = parsed.error();
     return fail("parsing", parsed.error().message());

@@ -101,5 +101,9 @@ LoadedDescription load_env_file(const PathLiteral& literal,
 // ask). load_env_file is this plus opening and reading the file.
 Result<Root, json::Error> parse_description(std::string_view json,
                                             std::vector<SkippedMember>* skipped = nullptr);
+// The same over a reader, such as a streaming one (load_env_file reads the
+// file through one, so that it is never held whole).
+Result<Root, json::Error> parse_description(json::Reader& json,
+                                            std::vector<SkippedMember>* skipped = nullptr);
 
 }  // namespace hostgen

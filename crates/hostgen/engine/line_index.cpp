@@ -6,17 +6,23 @@ namespace hostgen {
 
 LineIndex::LineIndex() : blocks_{BlockStart{1, 0}} {}
 
-LineIndex::LineIndex(std::string_view text) : text_(text) {
-  blocks_.reserve(text.size() / kBlock + 1);
-  BlockStart at{1, 0};
-  for (std::size_t start = 0;; start += kBlock) {
-    blocks_.push_back(at);
-    if (text.size() - start < kBlock) break;
-    std::string_view block = text.substr(start, kBlock);
+LineIndex::LineIndex(std::string_view text) : LineIndex() {
+  append(text);
+}
+
+void LineIndex::append(std::string_view more) {
+  text_ += more;
+  // The last entry is the line of the last block's start; every block that
+  // is now whole gets the entry of the block after it.
+  for (std::size_t start = (blocks_.size() - 1) * kBlock; text_.size() - start >= kBlock;
+       start += kBlock) {
+    BlockStart at = blocks_.back();
+    std::string_view block = std::string_view(text_).substr(start, kBlock);
     at.line += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
     if (std::size_t nl = block.rfind('\n'); nl != std::string_view::npos) {
       at.line_start = start + nl + 1;
     }
+    blocks_.push_back(at);
   }
 }
 

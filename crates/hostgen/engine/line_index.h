@@ -23,6 +23,9 @@ class LineIndex {
   LineIndex();
   explicit LineIndex(std::string_view text);
 
+  // Adds `more` to the end of the text (a text read in chunks).
+  void append(std::string_view more);
+
   // Line and column (both from 1; columns count bytes) of the byte at
   // `offset`. An offset past the text's end is on its last line.
   json::Position char_position(std::size_t offset) const;
@@ -35,7 +38,7 @@ class LineIndex {
     std::size_t line_start;
   };
   std::string text_;
-  std::vector<BlockStart> blocks_;  // one per block, and one for the end
+  std::vector<BlockStart> blocks_;  // one per whole block, and one for the last
 };
 
 }  // namespace hostgen

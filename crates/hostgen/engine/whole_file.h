@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/platform.h"
 
 namespace hostgen {
 
@@ -44,6 +48,33 @@ struct WholeFile {
   // byte", "not a regular file" (a FIFO, socket or device: never waited on
   // nor read), "out of memory" (larger than memory can hold).
   std::string error;
+};
+
+// A regular file read from its start in chunks. Opening reads a first chunk
+// (up to 64 KiB) and asks `worth_reading_on` whether the rest is needed;
+// read() then gives the rest, so a file need not be held whole.
+class FileReader {
+ public:
+  FileReader(const std::string& path, bool (*worth_reading_on)(std::string_view));
+
+  // Read: opened, `head()` its first bytes (the whole file when it is short)
+  // and read() the rest; StoppedEarly: `head()` its first bytes, refused;
+  // OpenFailed and ReadFailed (at opening or by a later read): error() says why.
+  WholeFile::Status status() const { return start_.status; }
+  const std::string& error() const { return start_.error; }
+  std::string_view head() const { return start_.content.view(); }
+
+  // Reads up to `capacity` bytes after those given so far into `into`: their
+  // count, 0 at the end of the file, or 0 with status() ReadFailed when a
+  // read fails.
+  std::size_t read(char* into, std::size_t capacity);
+
+ private:
+  friend WholeFile read_whole_file(const std::string&, bool (*)(std::string_view));
+  WholeFile start_;
+  std::optional<platform::ReadableFile> file_;
+  std::uint64_t size_ = 0;  // as the file system reports it
+  bool ended_ = false;
 };
 
 // Reads the regular file at `path`. Reads a first chunk (up to 64 KiB) and

@@ -231,16 +231,87 @@ std::string_view Error::text() const {
 
 Reader::Reader(std::string_view text) : data_(text.data()), size_(text.size()) {}
 
+namespace {
+
+// A streaming reader's first buffer; it doubles when a token fills half.
+constexpr std::size_t kWindow = 256 * 1024;
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+Reader::Reader(std::string_view head, Source source)
+    : data_(nullptr),
+      size_(head.size()),
+      buffer_(new char[std::max(kWindow, 2 * head.size())]),
+      capacity_(std::max(kWindow, 2 * head.size())),
+      source_(std::move(source)) {
+  if (!head.empty()) std::memcpy(buffer_.get(), head.data(), head.size());
+  data_ = buffer_.get();
+}
+
+// --- Streaming ------------------------------------------------------------
+
+bool Reader::refill(std::size_t keep_from, std::size_t& shift) {
+  shift = 0;
+  if (!source_) return false;
+  const std::size_t keep = std::min({keep_from, pos_, keep_, size_});
+  const std::string_view dropped(data_, keep);
+  lines_before_ += static_cast<std::size_t>(std::count(dropped.begin(), dropped.end(), '\n'));
+  if (std::size_t nl = dropped.rfind('\n'); nl != std::string_view::npos) {
+    line_start_before_ = base_ + nl + 1;
+  }
+  size_ -= keep;
+  if (size_ > capacity_ / 2) {
+    // A token longer than half the buffer: grow, so that every refill adds
+    // at least half a buffer and moving the kept bytes stays linear.
+    std::unique_ptr<char[]> grown(new char[capacity_ * 2]);
+    std::memcpy(grown.get(), buffer_.get() + keep, size_);
+    buffer_ = std::move(grown);
+    capacity_ *= 2;
+  } else if (keep != 0) {
+    std::memmove(buffer_.get(), buffer_.get() + keep, size_);
+  }
+  data_ = buffer_.get();
+  base_ += keep;
+  pos_ -= keep;
+  if (keep_ != kNone) keep_ -= keep;
+  shift = keep;
+  const std::size_t n = source_(buffer_.get() + size_, capacity_ - size_);
+  if (n == 0) {
+    source_ = nullptr;
+    return false;
+  }
+  size_ += n;
+  return true;
+}
+
+void Reader::ensure(std::size_t& at, std::size_t n) {
+  while (size_ - at < n) {
+    std::size_t shift = 0;
+    const bool more = refill(at, shift);
+    at -= shift;
+    if (!more) return;
+  }
+}
+
+bool Reader::at_end() {
+  if (pos_ < size_) return false;
+  std::size_t shift = 0;
+  refill(pos_, shift);
+  return pos_ == size_;
+}
+
 // --- Positions and failures ---------------------------------------------
 
 Position Reader::position_at(std::size_t offset) const {
   std::string_view before(data_, std::min(offset, size_));
-  std::size_t line_start = 0;
-  if (std::size_t nl = before.rfind('\n'); nl != std::string_view::npos) line_start = nl + 1;
+  std::size_t line_start = line_start_before_;
+  if (std::size_t nl = before.rfind('\n'); nl != std::string_view::npos)
+    line_start = base_ + nl + 1;
   Position p;
   p.line =
-      1 + static_cast<std::size_t>(std::count(before.begin(), before.begin() + line_start, '\n'));
-  p.column = before.size() - line_start;
+      1 + lines_before_ + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  p.column = base_ + before.size() - line_start;
   return p;
 }
 
@@ -255,9 +326,10 @@ void Reader::fail(Code code, std::size_t offset) const {
 // A byte at `at` that does not fit where it stands. A byte-order mark at the
 // start and a byte that begins no UTF-8 character are named as such, since
 // the generic message would hide the real problem.
-void Reader::unexpected(Code code, std::size_t at) const {
+void Reader::unexpected(Code code, std::size_t at) {
+  ensure(at, 4);  // the longest UTF-8 sequence
   const auto* p = reinterpret_cast<const unsigned char*>(data_);
-  if (at == 0 && size_ >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+  if (base_ + at == 0 && size_ >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
     code = Code::ByteOrderMark;
   } else if (at < size_ && p[at] >= 0x80) {
     std::size_t i = at;
@@ -340,9 +412,19 @@ void Reader::invalid_type(std::string_view expected) {
 // Indented documents are half white space, mostly runs of spaces after a
 // newline; those are skipped eight bytes at a time.
 [[gnu::always_inline]] inline void Reader::skip_ws() {
+  for (;;) {
+    const char* p = data_ + pos_;
+    const char* const end = data_ + size_;
+    skip_ws_in_window(p, end);
+    pos_ = static_cast<std::size_t>(p - data_);
+    // A streaming reader that reached its window's end reads on.
+    std::size_t shift = 0;
+    if (p != end || !source_ || !refill(pos_, shift)) return;
+  }
+}
+
+[[gnu::always_inline]] inline void Reader::skip_ws_in_window(const char*& p, const char* end) {
   constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
-  const char* p = data_ + pos_;
-  const char* const end = data_ + size_;
   while (p != end) {
     const auto c = static_cast<unsigned char>(*p);
     // Every white-space byte is at most ' ': one test ends most calls.
@@ -366,12 +448,11 @@ void Reader::invalid_type(std::string_view expected) {
       break;
     }
   }
-  pos_ = static_cast<std::size_t>(p - data_);
 }
 
 std::size_t Reader::skip_whitespace() {
   skip_ws();
-  return pos_;
+  return base_ + pos_;
 }
 
 // Moves to the first byte of the next value (past the ':' of a member whose
@@ -391,7 +472,7 @@ std::size_t Reader::skip_whitespace() {
 
 void Reader::parse_ident(const char* rest) {
   for (; *rest != '\0'; ++rest) {
-    if (pos_ == size_) fail(Code::EofWhileParsingValue, size_);
+    if (at_end()) fail(Code::EofWhileParsingValue, size_);
     if (data_[pos_++] != *rest) fail(Code::ExpectedSomeIdent, pos_);
   }
 }
@@ -440,7 +521,7 @@ Kind Reader::peek_kind() {
 
 std::size_t Reader::value_offset() {
   peek_value_byte();
-  return pos_;
+  return base_ + pos_;
 }
 
 // --- Containers -----------------------------------------------------------
@@ -480,17 +561,20 @@ bool Reader::next_key(std::string_view& key) {
   }
   if (c != '"') unexpected(Code::KeyMustBeAString, pos_);
   first_ = false;
-  key_offset_ = pos_;
-  std::size_t start = ++pos_;
+  key_offset_ = base_ + pos_;
+  // The key is handed out as a view of the window, so a streaming reader
+  // keeps it there.
+  keep_ = ++pos_;
   if (!scan_string<false>(nullptr)) {
-    key = std::string_view(data_ + start, pos_ - 1 - start);
+    key = std::string_view(data_ + keep_, pos_ - 1 - keep_);
   } else {
     // Rare: an escape in a key. Decode it into the scratch buffer.
-    pos_ = start;
+    pos_ = keep_;
     scratch_.clear();
     scan_string<true>(&scratch_);
     key = scratch_;
   }
+  keep_ = kNone;
   pending_colon_ = true;
   return true;
 }
@@ -537,11 +621,11 @@ void Reader::end_fixed_array() {
 // copy when there is no escape). Returns whether the string held an escape.
 template <bool kKeep>
 bool Reader::scan_string(std::string* out) {
-  const auto* p = reinterpret_cast<const unsigned char*>(data_);
   std::size_t i = pos_;
   std::size_t start = i;
   bool escaped = false;
   for (;;) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data_);
     while (size_ - i >= 8) {
       std::uint64_t w;
       std::memcpy(&w, p + i, 8);
@@ -555,7 +639,18 @@ bool Reader::scan_string(std::string* out) {
       i += 8;
     }
     while (i < size_ && kStringClass[p[i]] == kPlain) ++i;
-    if (i == size_) fail(Code::EofWhileParsingString, size_);
+    if (i == size_) {
+      // A streaming reader keeps what the string still needs (a key's
+      // start, kept by keep_) and reads on.
+      if constexpr (kKeep) out->append(data_ + start, i - start);
+      pos_ = start = i;
+      std::size_t shift = 0;
+      const bool more = refill(i, shift);
+      i -= shift;
+      start = i;
+      if (!more) fail(Code::EofWhileParsingString, size_);
+      continue;
+    }
     switch (kStringClass[p[i]]) {
       case kQuote:
         if constexpr (kKeep) out->append(data_ + start, i - start);
@@ -571,6 +666,12 @@ bool Reader::scan_string(std::string* out) {
       case kControl:
         fail(Code::ControlCharacterWhileParsingString, i + 1);
       default: {
+        if (size_ - i < 4 && source_) {
+          if constexpr (kKeep) out->append(data_ + start, i - start);
+          pos_ = i;
+          ensure(i, 4);  // the longest UTF-8 sequence
+          start = i;
+        }
         std::size_t next = i;
         if (decode_utf8(std::string_view(data_, size_), next) < 0) fail(Code::InvalidUtf8, i + 1);
         i = next;
@@ -583,7 +684,7 @@ bool Reader::scan_string(std::string* out) {
 std::uint16_t Reader::hex_escape() {
   unsigned value = 0;
   for (int k = 0; k < 4; ++k) {
-    if (pos_ == size_) fail(Code::EofWhileParsingString, size_);
+    if (at_end()) fail(Code::EofWhileParsingString, size_);
     int digit = hex_value(static_cast<unsigned char>(data_[pos_++]));
     if (digit < 0) fail(Code::InvalidEscape, pos_);
     value = value * 16 + static_cast<unsigned>(digit);
@@ -593,7 +694,7 @@ std::uint16_t Reader::hex_escape() {
 
 // Decodes the escape after a backslash; appends its text to `out` if given.
 void Reader::parse_escape(std::string* out) {
-  if (pos_ == size_) fail(Code::EofWhileParsingString, size_);
+  if (at_end()) fail(Code::EofWhileParsingString, size_);
   char c = data_[pos_++];
   char decoded;
   switch (c) {
@@ -623,7 +724,7 @@ void Reader::parse_escape(std::string* out) {
       if (cp >= 0xD800 && cp <= 0xDBFF) {
         // A leading surrogate must be followed at once by a trailing one.
         for (char want : {'\\', 'u'}) {
-          if (pos_ == size_) fail(Code::EofWhileParsingString, size_);
+          if (at_end()) fail(Code::EofWhileParsingString, size_);
           if (data_[pos_++] != want) fail(Code::UnexpectedEndOfHexEscape, pos_);
         }
         char32_t low = hex_escape();
@@ -644,32 +745,42 @@ void Reader::parse_escape(std::string* out) {
 // Scans a number starting at the current position (a '-' or a digit) by the
 // JSON grammar and returns its start offset.
 std::size_t Reader::scan_number() {
-  const auto* p = reinterpret_cast<const unsigned char*>(data_);
   std::size_t start = pos_;
   std::size_t i = pos_;
-  auto require_digit = [&] {
-    if (i == size_) fail(Code::EofWhileParsingValue, size_);
-    if (!is_digit(p[i])) fail(Code::InvalidNumber, i + 1);
+  // Whether byte i is there; a streaming reader keeps the number's text
+  // (from pos_, its start) and reads on.
+  auto more = [&] {
+    if (i < size_) return true;
+    std::size_t shift = 0;
+    const bool got = refill(i, shift);
+    i -= shift;
+    start -= shift;
+    return got;
   };
-  if (p[i] == '-') ++i;
+  auto byte = [&] { return static_cast<unsigned char>(data_[i]); };
+  auto require_digit = [&] {
+    if (!more()) fail(Code::EofWhileParsingValue, size_);
+    if (!is_digit(byte())) fail(Code::InvalidNumber, i + 1);
+  };
+  if (byte() == '-') ++i;
   require_digit();
-  if (p[i] == '0') {
+  if (byte() == '0') {
     ++i;
     // No leading zeros.
-    if (i < size_ && is_digit(p[i])) fail(Code::InvalidNumber, i + 1);
+    if (more() && is_digit(byte())) fail(Code::InvalidNumber, i + 1);
   } else {
-    while (i < size_ && is_digit(p[i])) ++i;
+    while (more() && is_digit(byte())) ++i;
   }
-  if (i < size_ && p[i] == '.') {
+  if (more() && byte() == '.') {
     ++i;
     require_digit();
-    while (i < size_ && is_digit(p[i])) ++i;
+    while (more() && is_digit(byte())) ++i;
   }
-  if (i < size_ && (p[i] == 'e' || p[i] == 'E')) {
+  if (more() && (byte() == 'e' || byte() == 'E')) {
     ++i;
-    if (i < size_ && (p[i] == '+' || p[i] == '-')) ++i;
+    if (more() && (byte() == '+' || byte() == '-')) ++i;
     require_digit();
-    while (i < size_ && is_digit(p[i])) ++i;
+    while (more() && is_digit(byte())) ++i;
   }
   pos_ = i;
   return start;

@@ -16,6 +16,11 @@
 // read as Rust users expect. Line and column are computed only when an error
 // is made; a value's position is its offset (LineIndex gives its line).
 //
+// The text is either held whole in memory or streamed: a streaming reader
+// keeps only a window of it (the token being read and what follows), so a
+// large document is read through a buffer of a few hundred KiB. Both give
+// the same values, offsets, messages and positions.
+//
 // Nesting is bounded: a container opened at depth kMaxDepth fails with
 // "recursion limit exceeded", for read and skipped values alike. Nothing in
 // the reader recurses, so no input can exhaust the stack.
@@ -33,6 +38,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -136,6 +143,14 @@ class Reader {
   // `text` must outlive the reader.
   explicit Reader(std::string_view text);
 
+  // Fills up to `capacity` bytes at `into` with the text that follows what
+  // it gave before and gives their count, 0 at the end of the text. May
+  // throw; the exception passes through the reader's calls.
+  using Source = std::function<std::size_t(char* into, std::size_t capacity)>;
+  // A streaming reader of the text that begins with `head` (copied) and
+  // goes on with what `source` gives.
+  Reader(std::string_view head, Source source);
+
   // Kind of the next value, without consuming it. Throws at the end of input
   // ("EOF while parsing a value") and on a byte that starts no value.
   Kind peek_kind();
@@ -188,25 +203,40 @@ class Reader {
   // Skips white space (between tokens) and returns the offset reached.
   std::size_t skip_whitespace();
 
-  // --- Positions and failures.
+  // --- Positions and failures. Offsets count from the text's start.
 
-  std::size_t offset() const { return pos_; }
-  // Position of the boundary before byte `offset` (an O(offset) scan).
-  Position position_at(std::size_t offset) const;
+  std::size_t offset() const { return base_ + pos_; }
 
   // Throws a custom message positioned at the current offset.
   [[noreturn]] void fail(std::string_view message) const;
-  // Throws the message of `code` positioned at the boundary before `offset`.
-  [[noreturn]] void fail(Code code, std::size_t offset) const;
 
  private:
+  // Offsets below are into the window data_[0, size_), which starts at the
+  // text's offset base_; a whole text is one window.
+
+  // Position of the boundary before window offset `offset`: the lines of
+  // the bytes dropped before the window, plus a scan of the window.
+  Position position_at(std::size_t offset) const;
+  // Throws the message of `code` positioned at the boundary before `offset`.
+  [[noreturn]] void fail(Code code, std::size_t offset) const;
+  // Streaming: drops the window's bytes before min(`keep_from`, pos_,
+  // keep_), moves the rest to the buffer's start and reads more after it.
+  // Gives whether bytes were added (false at the end of the text) and sets
+  // `shift` to how far window offsets moved down (also when none were
+  // added); pos_ and keep_ are moved already, the caller moves its own.
+  bool refill(std::size_t keep_from, std::size_t& shift);
+  // Makes `n` bytes from `at` available if the text has them (moving `at`).
+  void ensure(std::size_t& at, std::size_t n);
+  // True when no byte is at pos_, after reading on if streaming.
+  bool at_end();
   int peek_value_byte();
   void open_container(std::size_t at);
   void close_container();
-  [[noreturn]] void unexpected(Code code, std::size_t at) const;
+  [[noreturn]] void unexpected(Code code, std::size_t at);
   [[noreturn]] void invalid_type(std::string_view expected);
   [[noreturn]] void invalid_value(const std::string& found, std::string_view expected) const;
   void skip_ws();
+  static void skip_ws_in_window(const char*& p, const char* end);
   void parse_ident(const char* rest);
   std::size_t scan_number();
   Number number_value(std::size_t start);
@@ -218,6 +248,18 @@ class Reader {
   const char* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
+  // Streaming state: the buffer behind data_, where the window starts in
+  // the text, the lines of the bytes dropped before it (the count of "\n"
+  // and where the line after the last one starts), the window offset that
+  // must be kept (a key being read; npos when none), and the source (empty
+  // once it gave its end, or for a whole text).
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t base_ = 0;
+  std::size_t lines_before_ = 0;
+  std::size_t line_start_before_ = 0;
+  std::size_t keep_ = static_cast<std::size_t>(-1);
+  Source source_;
   int remaining_depth_ = kMaxDepth;
   // The innermost open container has had no element or member yet.
   bool first_ = false;
