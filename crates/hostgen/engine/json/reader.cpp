@@ -255,11 +255,6 @@ bool Reader::refill(std::size_t keep_from, std::size_t& shift) {
   shift = 0;
   if (!source_) return false;
   const std::size_t keep = std::min({keep_from, pos_, keep_, size_});
-  const std::string_view dropped(data_, keep);
-  lines_before_ += static_cast<std::size_t>(std::count(dropped.begin(), dropped.end(), '\n'));
-  if (std::size_t nl = dropped.rfind('\n'); nl != std::string_view::npos) {
-    line_start_before_ = base_ + nl + 1;
-  }
   size_ -= keep;
   if (size_ > capacity_ / 2) {
     // A token longer than half the buffer: grow, so that every refill adds
@@ -304,15 +299,24 @@ bool Reader::at_end() {
 // --- Positions and failures ---------------------------------------------
 
 Position Reader::position_at(std::size_t offset) const {
-  std::string_view before(data_, std::min(offset, size_));
-  std::size_t line_start = line_start_before_;
-  if (std::size_t nl = before.rfind('\n'); nl != std::string_view::npos)
-    line_start = base_ + nl + 1;
-  Position p;
-  p.line =
-      1 + lines_before_ + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  p.column = base_ + before.size() - line_start;
-  return p;
+  const std::size_t end = std::min(offset, size_);
+  // The lines before the point where white space was last skipped are
+  // counted; past it, the window is scanned. A newline occurs only in white
+  // space (or is an error where it stands), so the bytes a streaming reader
+  // dropped after that point hold none. Only a whole text is asked for
+  // offsets before that point: it is scanned from its start.
+  std::size_t lines = 0, line_start = 0, from = 0;
+  if (base_ + end >= tracked_) {
+    lines = lines_;
+    line_start = line_start_;
+    from = tracked_ > base_ ? tracked_ - base_ : 0;
+  }
+  const std::string_view rest(data_ + from, end - from);
+  lines += static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n'));
+  if (std::size_t nl = rest.rfind('\n'); nl != std::string_view::npos) {
+    line_start = base_ + from + nl + 1;
+  }
+  return Position{1 + lines, base_ + end - line_start};
 }
 
 void Reader::fail(std::string_view message) const {
@@ -417,6 +421,7 @@ void Reader::invalid_type(std::string_view expected) {
     const char* const end = data_ + size_;
     skip_ws_in_window(p, end);
     pos_ = static_cast<std::size_t>(p - data_);
+    tracked_ = base_ + pos_;
     // A streaming reader that reached its window's end reads on.
     std::size_t shift = 0;
     if (p != end || !source_ || !refill(pos_, shift)) return;
@@ -442,7 +447,11 @@ void Reader::invalid_type(std::string_view expected) {
         }
         p += 8;
       }
-    } else if (c == '\n' || c == '\t' || c == '\r') {
+    } else if (c == '\n') {
+      ++p;
+      ++lines_;
+      line_start_ = base_ + static_cast<std::size_t>(p - data_);
+    } else if (c == '\t' || c == '\r') {
       ++p;
     } else {
       break;

@@ -236,7 +236,8 @@ class Reader {
   [[noreturn]] void invalid_type(std::string_view expected);
   [[noreturn]] void invalid_value(const std::string& found, std::string_view expected) const;
   void skip_ws();
-  static void skip_ws_in_window(const char*& p, const char* end);
+  // Skips white space from p to at most end, counting the newlines.
+  void skip_ws_in_window(const char*& p, const char* end);
   void parse_ident(const char* rest);
   std::size_t scan_number();
   Number number_value(std::size_t start);
@@ -248,16 +249,18 @@ class Reader {
   const char* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
+  // Where white space was last skipped to (a text offset), the newlines
+  // before it and the text offset where the line after the last one starts.
+  std::size_t tracked_ = 0;
+  std::size_t lines_ = 0;
+  std::size_t line_start_ = 0;
   // Streaming state: the buffer behind data_, where the window starts in
-  // the text, the lines of the bytes dropped before it (the count of "\n"
-  // and where the line after the last one starts), the window offset that
-  // must be kept (a key being read; npos when none), and the source (empty
-  // once it gave its end, or for a whole text).
+  // the text, the window offset that must be kept (a key being read; npos
+  // when none), and the source (empty once it gave its end, or for a whole
+  // text).
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t base_ = 0;
-  std::size_t lines_before_ = 0;
-  std::size_t line_start_before_ = 0;
   std::size_t keep_ = static_cast<std::size_t>(-1);
   Source source_;
   int remaining_depth_ = kMaxDepth;
