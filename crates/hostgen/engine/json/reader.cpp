@@ -300,16 +300,17 @@ bool Reader::at_end() {
 
 Position Reader::position_at(std::size_t offset) const {
   const std::size_t end = std::min(offset, size_);
-  // The lines before the point where white space was last skipped are
-  // counted; past it, the window is scanned. A newline occurs only in white
-  // space (or is an error where it stands), so the bytes a streaming reader
-  // dropped after that point hold none. Only a whole text is asked for
-  // offsets before that point: it is scanned from its start.
+  // skip_ws counts the newlines up to where it last stopped; from the start
+  // of the line after the last of them on, the window is scanned. A newline
+  // occurs only in white space (or is an error where it stands), so the
+  // bytes a streaming reader dropped after that line start hold none. Only
+  // a whole text is asked for offsets before it: it is scanned from its
+  // start.
   std::size_t lines = 0, line_start = 0, from = 0;
-  if (base_ + end >= tracked_) {
+  if (base_ + end >= line_start_) {
     lines = lines_;
     line_start = line_start_;
-    from = tracked_ > base_ ? tracked_ - base_ : 0;
+    from = line_start_ > base_ ? line_start_ - base_ : 0;
   }
   const std::string_view rest(data_ + from, end - from);
   lines += static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n'));
@@ -416,15 +417,22 @@ void Reader::invalid_type(std::string_view expected) {
 // Indented documents are half white space, mostly runs of spaces after a
 // newline; those are skipped eight bytes at a time.
 [[gnu::always_inline]] inline void Reader::skip_ws() {
-  for (;;) {
+  const char* p = data_ + pos_;
+  const char* const end = data_ + size_;
+  skip_ws_in_window(p, end);
+  pos_ = static_cast<std::size_t>(p - data_);
+  if (p == end && source_) [[unlikely]]
+    skip_ws_reading_on();
+}
+
+// A streaming reader that reached its window's end while skipping white
+// space reads on.
+void Reader::skip_ws_reading_on() {
+  std::size_t shift = 0;
+  while (pos_ == size_ && refill(pos_, shift)) {
     const char* p = data_ + pos_;
-    const char* const end = data_ + size_;
-    skip_ws_in_window(p, end);
+    skip_ws_in_window(p, data_ + size_);
     pos_ = static_cast<std::size_t>(p - data_);
-    tracked_ = base_ + pos_;
-    // A streaming reader that reached its window's end reads on.
-    std::size_t shift = 0;
-    if (p != end || !source_ || !refill(pos_, shift)) return;
   }
 }
 

@@ -236,6 +236,7 @@ class Reader {
   [[noreturn]] void invalid_type(std::string_view expected);
   [[noreturn]] void invalid_value(const std::string& found, std::string_view expected) const;
   void skip_ws();
+  void skip_ws_reading_on();
   // Skips white space from p to at most end, counting the newlines.
   void skip_ws_in_window(const char*& p, const char* end);
   void parse_ident(const char* rest);
@@ -249,9 +250,8 @@ class Reader {
   const char* data_;
   std::size_t size_;
   std::size_t pos_ = 0;
-  // Where white space was last skipped to (a text offset), the newlines
-  // before it and the text offset where the line after the last one starts.
-  std::size_t tracked_ = 0;
+  // The newlines white space skipping has passed, and the text offset where
+  // the line after the last of them starts.
   std::size_t lines_ = 0;
   std::size_t line_start_ = 0;
   // Streaming state: the buffer behind data_, where the window starts in
