@@ -9,7 +9,11 @@ with procedural macros optimised through `[profile.dev.build-override]`),
 one package per macro and contender is made under DIR/pkgs: hostgen's macro;
 the floor (bench/rustc/floor handing the finished expansion text, as the
 hostgen CLI prints it, to `TokenStream::from_str`); and for the enumeration
-macro the Rust-native peer (bench/rustc/peer). Each package is one macro
+macro the Rust-native peer (bench/rustc/peer); and the floor and the peer
+again with hostgen's tracking item (`include_bytes!` of the description in
+a function nothing calls) in the invoking package, which makes them pay
+what the compiler spends on tracking the file, as hostgen must so that an
+edited description rebuilds the package. Each package is one macro
 call, compiled by `RUSTC_BOOTSTRAP=1 cargo rustc -- -Z time-passes
 -Z no-analysis`: expansion and name resolution, no type checking, so the
 output of the three test-generating macros needs only stand-ins of the
@@ -50,6 +54,17 @@ CRATES = {
     "peer": ("hostgen-peer", ROOT / "bench" / "rustc" / "peer"),
     "floor": ("hostgen-floor", ROOT / "bench" / "rustc" / "floor"),
 }
+# The same contenders with hostgen's tracking item in the invoking package,
+# so that they pay what the compiler spends to track the description (read,
+# hash and intern it for `include_bytes!`), as any macro that rebuilds when
+# its input changes must.
+for _c in ("peer", "floor"):
+    CRATES[_c + "-tracked"] = CRATES[_c]
+
+
+def tracking_item(env):
+    return ("const _: () = { fn _track() { let _ = ::core::include_bytes!(%s); } };\n"
+            % json.dumps(str(env)))
 EXPAND = re.compile(r"time:\s+([0-9.]+);.*\texpand_crate$", re.M)
 
 
@@ -119,7 +134,7 @@ def stand_ins(expansion):
 def make_package(path, contender, profile, call):
     name, crate = CRATES[contender]
     deps = f"{name} = {{ path = {json.dumps(str(crate))} }}\n"
-    if contender != "floor":
+    if name != "hostgen-floor":
         deps += f"hostgen-floor = {{ path = {json.dumps(str(CRATES['floor'][1]))} }}\n"
     (path / "src").mkdir(parents=True, exist_ok=True)
     (path / "Cargo.toml").write_text(
@@ -175,7 +190,9 @@ def main():
                      "floor": f"hostgen_floor::expansion!({json.dumps(str(text))});\n"}
             if short == "enum":
                 calls["peer"] = f"hostgen_peer::{macro}!({json.dumps(str(env))});\n"
-            else:
+            calls.update({c + "-tracked": calls[c] + tracking_item(env)
+                          for c in ("peer", "floor") if c in calls})
+            if short != "enum":
                 stubs = stand_ins(text.read_text())
                 calls = {c: call + stubs for c, call in calls.items()}
             for profile in PROFILES:
@@ -195,9 +212,11 @@ def main():
         if contender == "hostgen":
             continue
         ours = without_tracking(expanded[(profile, macro, n, "hostgen")])
-        if contender == "peer" and text != ours:
+        if contender.endswith("-tracked"):
+            text = without_tracking(text)
+        if contender.startswith("peer") and text != ours:
             raise SystemExit(f"the peer's expansion differs from hostgen's ({macro}, {n})")
-        if contender == "floor" and "".join(text.split()) != "".join(ours.split()):
+        if contender.startswith("floor") and "".join(text.split()) != "".join(ours.split()):
             raise SystemExit(f"the floor's expansion differs from hostgen's ({macro}, {n})")
     print("   the peer and the floor expand to hostgen's tokens", file=sys.stderr)
 
@@ -214,20 +233,20 @@ def main():
     print(f"`expand_crate` in ms, fastest / median of {args.runs} interleaved rebuilds; "
           "ratios of the fastest. dev: cargo's dev default; opt: procedural macros at "
           "opt-level 3 (`[profile.dev.build-override]`).\n")
-    print("| macro | functions | profile | hostgen | floor | ×floor | peer | ×peer |")
-    print("|---|---:|---|---:|---:|---:|---:|---:|")
+    print("| macro | functions | profile | hostgen | floor | ×floor | floor + tracking "
+          "| ×floor + tracking | peer | ×peer | peer + tracking | ×peer + tracking |")
+    print("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for n in args.sizes:
         for macro, short in macros:
             for profile in PROFILES:
                 h = cell((profile, macro, n, "hostgen"))
-                f = cell((profile, macro, n, "floor"))
-                row = [macro, f"{n:,}", profile, "%.1f / %.1f" % h, "%.1f / %.1f" % f,
-                       "%.2f" % (h[0] / f[0])]
-                if short == "enum":
-                    p = cell((profile, macro, n, "peer"))
-                    row += ["%.1f / %.1f" % p, "%.2f" % (h[0] / p[0])]
-                else:
-                    row += ["", ""]
+                row = [macro, f"{n:,}", profile, "%.1f / %.1f" % h]
+                for contender in ("floor", "floor-tracked", "peer", "peer-tracked"):
+                    if (profile, macro, n, contender) in times:
+                        c = cell((profile, macro, n, contender))
+                        row += ["%.1f / %.1f" % c, "%.2f" % (h[0] / c[0])]
+                    else:
+                        row += ["", ""]
                 print("| " + " | ".join(row) + " |")
 
 
