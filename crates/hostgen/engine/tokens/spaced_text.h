@@ -108,9 +108,8 @@ class SpacedText {
   void push_string_literal(std::string_view value);
   void push_u32_literal(std::uint32_t value);
 
-  // Whether the last token written is a punct; making it Joint (to the
-  // punct written next, as a repetition's separator is).
-  bool last_is_punct() const { return last_ == Last::Punct || last_ == Last::JointPunct; }
+  // Makes the last token Joint to the punct written next, when it is a
+  // punct (as a repetition's separator is joined to one).
   void join_last_punct();
 
   // Whether anything has been written.
