@@ -389,7 +389,9 @@ void CompiledTemplate::expand(SpacedText& out, const FillRef<SpacedText>* fills)
     }
     switch (n.op) {
       case Node::Op::Token:
-        out.push(n.token);
+      case Node::Op::Open:
+      case Node::Op::Close:
+        write_node(out, n);
         break;
       case Node::Op::Hole: {
         const FillRef<SpacedText>& f = fills[n.hole];
@@ -400,12 +402,6 @@ void CompiledTemplate::expand(SpacedText& out, const FillRef<SpacedText>* fills)
         }
         break;
       }
-      case Node::Op::Open:
-        out.open(n.delimiter);
-        break;
-      case Node::Op::Close:
-        out.close(n.delimiter);
-        break;
       case Node::Op::RepeatBegin:
         items = repetition_count(n, fills);
         item = 0;
