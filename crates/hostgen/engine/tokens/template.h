@@ -197,12 +197,7 @@ inline auto u32_literal(std::uint32_t value) {
 }
 inline auto u32_literal(const std::optional<std::uint32_t>& value) {
   return [&value](auto& out) {
-    if (!value) return;
-    if constexpr (detail::is_text<decltype(out)>) {
-      out.push_u32_literal(*value);
-    } else {
-      out.push(Literal::u32_suffixed(*value));
-    }
+    if (value) u32_literal (*value)(out);
   };
 }
 inline auto ident(std::string_view text) {
