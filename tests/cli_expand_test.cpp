@@ -42,6 +42,20 @@ TEST(CliExpand, MetaConstantsFromArgumentAndFromStdin) {
   }
 }
 
+TEST(CliExpand, LiteralWithANonAsciiSuffixIsOneToken) {
+  // The compiler lexes `21\u00fc` as one literal whose suffix is `\u00fc`: the
+  // constants read its value, as the plug-in does with the compiler's token.
+  CommandResult r = expand(
+      {"generate_env_meta_consts", "ledger_protocol_version: 21\u00fc, pre_release_version: 0,"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  auto lexed = lex(r.out);
+  ASSERT_TRUE(lexed) << r.out;
+  EXPECT_TRUE(tokens_match(lexed.value(), R"(
+      pub const INTERFACE_VERSION: u64 = 90194313216u64;
+      pub const XDR: [u8; 12usize] = *b"\x00\x00\x00\x00\x00\x00\x00\x15\x00\x00\x00\x00";)"));
+}
+
 TEST(CliExpand, InputThatDoesNotLexIsAUsageError) {
   struct Case {
     std::string input;

@@ -66,6 +66,11 @@ TEST(Lexer, SplitsTokensWithSpacing) {
                "lit:0x1fu8", "lit:1e5"}));
   EXPECT_EQ(describe("r#\"a\"b\"# br##\"x\"## c\"z\""),
             (V{"lit:r#\"a\"b\"#", "lit:br##\"x\"##", "lit:c\"z\""}));
+  // An identifier that starts with a character of several bytes, after a
+  // literal (its suffix) or after `r#`, is taken whole.
+  EXPECT_EQ(
+      describe("21\u00fc 0x15\u00e9 \"s\"\u00df 1.5\u03c9 r#\u00fc"),
+      (V{"lit:21\u00fc", "lit:0x15\u00e9", "lit:\"s\"\u00df", "lit:1.5\u03c9", "raw:\u00fc"}));
 }
 
 TEST(Lexer, DocCommentsBecomeAttributes) {

@@ -339,7 +339,6 @@ class Lexer {
     if (c == 'r' && n1 == '#' && ident_start_at(i_ + 2)) {
       i_ += 2;
       std::size_t name_start = i_;
-      ++i_;
       eat_ident_continue();
       std::string_view name = s_.substr(name_start, i_ - name_start);
       if (!can_be_raw(name))
@@ -471,7 +470,8 @@ class Lexer {
   // Takes an identifier suffix directly after a literal and pushes it.
   bool literal_with_suffix(std::size_t start) {
     if (ident_start_at(i_)) {
-      ++i_;
+      // Every identifier start continues one too: this takes the first
+      // character whole, however many bytes it has.
       eat_ident_continue();
     }
     out().push(Literal::from_source(texts_.get(s_.substr(start, i_ - start)), span_at(start)));
