@@ -7,7 +7,11 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
-"$root/tools/install_deps.sh" >&2
+# Only what building the command needs; the test toolchain is
+# tools/install_deps.sh's.
+# shellcheck source=tools/apt_packages.sh
+source "$root/tools/apt_packages.sh"
+install_missing_packages cmake ninja-build g++ >&2
 if [[ ! -x build/hostgen ]] || [[ -n $(find crates/hostgen/engine cli -newer build/hostgen -print -quit) ]]; then
   cmake --preset default >/dev/null
   cmake --build --preset default -j "$(nproc)" --target hostgen >&2

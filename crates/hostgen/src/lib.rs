@@ -1,12 +1,7 @@
-//! Procedural macros that generate a smart-contract host environment's
-//! metadata constants, host-function enumeration, fuzzing expression types and
-//! dispatch and linear-memory tests at compile time.
-//!
-//! The work is done by a C++ engine that the build script compiles into this
-//! crate; this crate only hands the engine the macro's input tokens and turns
-//! its answer back into the compiler's tokens (see `bridge`). What follows is
-//! the users' documentation, kept with its examples (which run as doc tests)
-//! in `doc/`.
+// The users' documentation, with its examples (which run as doc tests), is
+// in doc/. The work is done by the C++ engine that the build script compiles
+// into this crate; bridge.rs hands it each call's input tokens and turns its
+// answer back into the compiler's tokens.
 #![doc = include_str!("../doc/crate.md")]
 
 extern crate proc_macro;
