@@ -40,7 +40,7 @@ void BM_GeneratorOnExample(benchmark::State& state) {
   const hostgen::PathLiteral literal{kExample, {}};
   hostgen::LoadedDescription loaded = hostgen::load_env_file(literal);
   if (!loaded.root) {
-    state.SkipWithError(loaded.root.error().message.c_str());
+    state.SkipWithError(loaded.root.error().error.message.c_str());
     return;
   }
   for (auto _ : state) {

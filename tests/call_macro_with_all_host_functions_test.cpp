@@ -27,6 +27,7 @@ using enumeration::expected_export_name;
 using enumeration::ExportNameViolation;
 using enumeration::StopAt;
 using testing_support::literal_for;
+using testing_support::load_root;
 using testing_support::TempDir;
 using testing_support::tokens_match;
 
@@ -334,7 +335,7 @@ TEST(EnumerationValidation, LoaderErrorsPassThroughUnchanged) {
   const std::string missing = (dir.path() / "absent.json").string();
   const std::string malformed = dir.write("bad.json", R"({"modules": [{"name": "m"}]})");
   for (const std::string& path : {missing, malformed}) {
-    Result<Root> loaded = load_env_file(literal_for(path, Span{9})).root;
+    Result<Root> loaded = load_root(literal_for(path, Span{9}));
     ASSERT_FALSE(loaded.ok());
     const TokenStream input = testing_support::path_literal_input(path, Span{9});
     EXPECT_EQ(expand(MacroId::generate_call_macro_with_all_host_functions, input).output,
@@ -418,7 +419,7 @@ TEST(ExportNameCheck, CheckDescriptionGivesKindAndPlace) {
 
 TEST(ExampleDescription, PassesValidationAndEmitsEveryModule) {
   const std::string path = std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json";
-  Result<Root> loaded = load_env_file(literal_for(path)).root;
+  Result<Root> loaded = load_root(literal_for(path));
   ASSERT_TRUE(loaded.ok()) << loaded.error().message;
   EXPECT_TRUE(check_export_names(loaded.value(), path, StopAt::Never).empty());
 

@@ -20,6 +20,7 @@ namespace hostgen {
 namespace {
 
 using testing_support::literal_for;
+using testing_support::load_root;
 using testing_support::TempDir;
 
 const std::string kData = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/description";
@@ -28,7 +29,7 @@ using ManifestDir = testing_support::ManifestDirScope;
 
 // The loader's error message, or "loaded" when it succeeded.
 std::string load_message(const std::string& path) {
-  Result<Root> r = load_env_file(literal_for(path)).root;
+  Result<Root> r = load_root(literal_for(path));
   if (r) return "loaded";
   EXPECT_EQ(r.error().span, Span{7}) << "errors are located at the literal";
   return r.error().message;
@@ -121,9 +122,12 @@ TEST(Description, StreamedMappingIsTheWholeOne) {
 }
 
 TEST(Description, LoadsEveryFieldInBothForms) {
-  LineIndex lines;
-  Result<Root> r = load_env_file(literal_for(kData + "/valid.json"), nullptr, &lines).root;
-  ASSERT_TRUE(r) << r.error().message;
+  LoadedDescription loaded =
+      load_env_file(literal_for(kData + "/valid.json"), LoadOptions{.keep_text = true});
+  ASSERT_TRUE(loaded.root) << loaded.root.error().error.message;
+  ASSERT_TRUE(loaded.text);
+  const LineIndex& lines = *loaded.text;
+  Result<Root> r = std::move(loaded.root).value();
   const Root& root = r.value();
   ASSERT_EQ(root.modules.size(), 3u);
 
@@ -178,9 +182,12 @@ TEST(Description, LoadsEveryFieldInBothForms) {
 }
 
 TEST(Description, WholeDocumentInArrayForm) {
-  LineIndex lines;
-  Result<Root> r = load_env_file(literal_for(kData + "/array_form.json"), nullptr, &lines).root;
-  ASSERT_TRUE(r) << r.error().message;
+  LoadedDescription loaded =
+      load_env_file(literal_for(kData + "/array_form.json"), LoadOptions{.keep_text = true});
+  ASSERT_TRUE(loaded.root) << loaded.root.error().error.message;
+  ASSERT_TRUE(loaded.text);
+  const LineIndex& lines = *loaded.text;
+  Result<Root> r = std::move(loaded.root).value();
   ASSERT_EQ(r.value().modules.size(), 1u);
   const Module& m = r.value().modules[0];
   EXPECT_EQ(m.name, "demo");
@@ -285,15 +292,16 @@ TEST(Description, SkippedMembersAreListedWhenAskedFor) {
   EXPECT_EQ(second[0].known_keys, (std::vector<std::string_view>{"name", "export", "functions"}));
   // Through the loader too, and those before a failure as well.
   TempDir dir;
-  std::vector<SkippedMember> loaded;
-  EXPECT_FALSE(
-      load_env_file(literal_for(dir.write("env.json", "{\"modulez\": []}")), &loaded).root);
-  ASSERT_EQ(loaded.size(), 1u);
-  EXPECT_EQ(loaded[0].key, "modulez");
+  const std::string path = dir.write("env.json", "{\"modulez\": []}");
+  LoadedDescription loaded = load_env_file(literal_for(path), LoadOptions{.note_skipped = true});
+  EXPECT_FALSE(loaded.root);
+  ASSERT_EQ(loaded.skipped.size(), 1u);
+  EXPECT_EQ(loaded.skipped[0].key, "modulez");
+  EXPECT_TRUE(load_env_file(literal_for(path)).skipped.empty()) << "noted only when asked";
 }
 
 TEST(Description, EmptyModuleListIsValid) {
-  Result<Root> r = load_env_file(literal_for(kData + "/empty_modules.json")).root;
+  Result<Root> r = load_root(literal_for(kData + "/empty_modules.json"));
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_TRUE(r.value().modules.empty());
 }
@@ -469,15 +477,16 @@ TEST(Description, LargeFilesLoadAsTheirText) {
                            R"(": 1, "n": 1)" + std::string(600000, '0') + "}\n";
   ASSERT_GT(text.size(), 2u << 20);
   TempDir dir;
-  std::vector<SkippedMember> skipped_whole, skipped_loaded;
+  std::vector<SkippedMember> skipped_whole;
   auto whole = parse_description(text, &skipped_whole);
   ASSERT_TRUE(whole) << whole.error().message();
-  LineIndex lines;
-  LoadedDescription loaded =
-      load_env_file(literal_for(dir.write("big.json", text)), &skipped_loaded, &lines);
-  ASSERT_TRUE(loaded.root) << loaded.root.error().message;
+  LoadedDescription loaded = load_env_file(literal_for(dir.write("big.json", text)),
+                                           LoadOptions{.keep_text = true, .note_skipped = true});
+  ASSERT_TRUE(loaded.root) << loaded.root.error().error.message;
+  ASSERT_TRUE(loaded.text);
+  const LineIndex& lines = *loaded.text;
   Result<Root, json::Error> as_loaded = std::move(loaded.root).value();
-  EXPECT_EQ(dump(as_loaded, skipped_loaded), dump(whole, skipped_whole));
+  EXPECT_EQ(dump(as_loaded, loaded.skipped), dump(whole, skipped_whole));
   EXPECT_EQ(loaded.files_read.size(), 1u);
   const LineIndex whole_lines(text);
   for (std::size_t o = 0; o < text.size(); o += 99991) {
@@ -539,19 +548,27 @@ TEST(Description, EveryLoadSaysWhichFileItOpened) {
 }
 
 // A document that does not map keeps the reader's failure with its place;
-// a file that cannot be read has none.
+// a file that cannot be read has none. The failure's kind says which.
 TEST(Description, ParsingFailureKeepsTheReadersPosition) {
   TempDir dir;
-  LoadedDescription bad =
-      load_env_file(literal_for(dir.write("env.json", "{\"modules\": [\n  1]}")));
-  ASSERT_TRUE(bad.json_error);
-  EXPECT_EQ(bad.json_error->line(), 2u);
-  EXPECT_EQ(bad.json_error->column(), 3u);
-  EXPECT_EQ(bad.root.error().message, "error parsing file '" +
-                                          (dir.path() / "env.json").generic_string() +
-                                          "': " + bad.json_error->message());
-  EXPECT_FALSE(load_env_file(literal_for((dir.path() / "absent.json").string())).json_error);
-  EXPECT_FALSE(load_env_file(literal_for(kData + "/valid.json")).json_error);
+  const std::string text = "{\"modules\": [\n  1]}";
+  LoadedDescription bad = load_env_file(literal_for(dir.write("env.json", text)));
+  ASSERT_FALSE(bad.root);
+  const LoadFailure& failure = bad.root.error();
+  EXPECT_EQ(failure.kind, Failure::Parse);
+  ASSERT_TRUE(failure.json);
+  EXPECT_EQ(failure.json->line(), 2u);
+  EXPECT_EQ(failure.json->column(), 3u);
+  EXPECT_EQ(failure.json->offset(), text.find('1'));
+  EXPECT_EQ(failure.error.message, "error parsing file '" +
+                                       (dir.path() / "env.json").generic_string() +
+                                       "': " + failure.json->message());
+  LoadedDescription absent = load_env_file(literal_for((dir.path() / "absent.json").string()));
+  ASSERT_FALSE(absent.root);
+  EXPECT_EQ(absent.root.error().kind, Failure::Read);
+  EXPECT_FALSE(absent.root.error().json);
+  EXPECT_FALSE(absent.text) << "no text was read";
+  EXPECT_TRUE(load_env_file(literal_for(kData + "/valid.json")).root);
 }
 
 // Each load reads the file afresh.

@@ -14,6 +14,7 @@
 namespace hostgen::cli::lint {
 namespace {
 
+using testing_support::load_root;
 using testing_support::TempDir;
 
 std::size_t printed_size(MacroId id, const std::string& path) {
@@ -55,7 +56,7 @@ TEST(ExpansionSize, EstimatesAreWithinATenthOfThePrintedExpansion) {
                           function_json("carrier", "_", values) + "]}]}");
   for (const std::string& path :
        {std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json", wide, carrier}) {
-    Result<Root> root = load_env_file(PathLiteral{path, Span::call_site()}).root;
+    Result<Root> root = load_root(PathLiteral{path, Span::call_site()});
     ASSERT_TRUE(root) << root.error().message;
     for (const ExpansionEstimate& e : estimate_expansions(root.value())) {
       const double real = static_cast<double>(printed_size(e.macro, path));

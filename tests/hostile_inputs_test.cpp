@@ -24,6 +24,7 @@
 namespace hostgen {
 namespace {
 
+using testing_support::load_root;
 using testing_support::TempDir;
 
 using testing_support::kFileMacros;
@@ -61,7 +62,7 @@ std::size_t count_idents(const TokenStream& s, std::string_view text) {
 
 // The loader's message for `path`, or "<loaded>".
 std::string load_message(const std::string& path) {
-  Result<Root> r = load_env_file(PathLiteral{path, Span{5}}).root;
+  Result<Root> r = load_root(PathLiteral{path, Span{5}});
   return r ? "<loaded>" : r.error().message;
 }
 
@@ -314,7 +315,7 @@ TEST(HostileDescription, HundredMegabyteStrings) {
   text = std::string();
 
   double s = seconds_for([&] {
-    Result<Root> root = load_env_file(PathLiteral{path, Span{5}}).root;
+    Result<Root> root = load_root(PathLiteral{path, Span{5}});
     ASSERT_TRUE(root) << root.error().message;
     ASSERT_EQ(root.value().modules.at(0).functions.at(0).docs->size(), kSize);
     EXPECT_EQ(load_message(unterminated_path),

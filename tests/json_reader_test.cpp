@@ -32,7 +32,8 @@ Reader streamed(std::string_view text, std::size_t head, std::size_t chunk) {
 // Reads `text` as one JSON value of any kind followed by nothing but white
 // space. Gives "" when accepted, otherwise the reader's message. Streaming
 // readers (a byte at a time, and in uneven chunks after a head) must give
-// the same.
+// the same message at the same offset, and the offset must be where the
+// line and column point.
 std::string check(std::string_view text) {
   auto run = [](Reader r) {
     try {
@@ -40,7 +41,7 @@ std::string check(std::string_view text) {
       r.finish();
       return std::string();
     } catch (const Error& e) {
-      return e.message();
+      return e.message() + " @" + std::to_string(e.offset());
     }
   };
   std::string whole = run(Reader(text));
@@ -50,7 +51,18 @@ std::string check(std::string_view text) {
   } else {
     EXPECT_EQ(run(streamed(text, 65536, 100003)), whole) << "in chunks of 100003";
   }
-  return whole;
+  if (whole.empty()) return whole;
+  try {
+    Reader r(text);
+    r.skip_value();
+    r.finish();
+  } catch (const Error& e) {
+    const Position p = LineIndex(text).char_position(e.offset());
+    EXPECT_EQ(p.line, e.line()) << text;
+    // Column 0 is the boundary before a line's first byte: that byte.
+    EXPECT_EQ(p.column, std::max<std::size_t>(e.column(), 1)) << text;
+  }
+  return whole.substr(0, whole.rfind(" @"));
 }
 
 // A failure keeps what went wrong and where as fields; the message is made

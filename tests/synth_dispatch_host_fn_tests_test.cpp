@@ -26,6 +26,7 @@ namespace hostgen::synth_dispatch_host_fn_tests {
 namespace {
 
 using testing_support::literal_for;
+using testing_support::load_root;
 using testing_support::TempDir;
 using testing_support::tokens_match;
 
@@ -232,7 +233,7 @@ TEST(DispatchGenerators, LoaderErrorsComeBackUnchangedFromEachGenerator) {
   const std::string missing = (dir.path() / "missing.json").string();
   const std::string malformed = dir.write("bad.json", R"({"modules": [)");
   for (const std::string& path : {missing, malformed}) {
-    Result<Root> expected = load_env_file(literal_for(path, Span{42})).root;
+    Result<Root> expected = load_root(literal_for(path, Span{42}));
     ASSERT_FALSE(expected.ok());
     const TokenStream input = testing_support::path_literal_input(path, Span{42});
     TokenStream three;
@@ -763,7 +764,7 @@ TEST(DispatchMacro, SectionsInOrderFromOneLoad) {
       expand(MacroId::generate_synth_dispatch_host_fn_tests, input_literal(path));
   const TokenStream& out = expansion.output;
   EXPECT_EQ(expansion.files_read, std::vector<std::string>{path});
-  const Root root = load_env_file(literal_for(path)).root.value();
+  const Root root = load_root(literal_for(path)).value();
   TokenStream expected;
   for (const auto& [what, generator] : kGenerators) {
     auto section = testing_support::run_generator(generator, root, literal_for(path));
@@ -794,7 +795,7 @@ TEST(DispatchMacro, MissingFileGivesThreeCompileErrors) {
   const std::string path = (dir.path() / "missing.json").string();
   const TokenStream out =
       expand(MacroId::generate_synth_dispatch_host_fn_tests, input_literal(path)).output;
-  auto error = load_env_file(PathLiteral{path, Span{5}}).root;
+  auto error = load_root(PathLiteral{path, Span{5}});
   ASSERT_FALSE(error.ok());
   TokenStream expected;
   for (int i = 0; i < 3; ++i) expected.append(error.error().to_compile_error());
@@ -809,7 +810,7 @@ TEST(DispatchMacro, MissingFileGivesThreeCompileErrors) {
 TEST(DispatchExample, ExpandsWithABuilderForEveryTestedFunction) {
   const std::filesystem::path example =
       std::filesystem::path(HOSTGEN_SOURCE_DIR) / "examples" / "env.json";
-  auto root = load_env_file(literal_for(example.string())).root;
+  auto root = load_root(literal_for(example.string()));
   ASSERT_TRUE(root.ok()) << root.error().message;
 
   // Its speed is measured by the benchmarks; this test checks the content.

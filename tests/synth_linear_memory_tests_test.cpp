@@ -19,6 +19,7 @@ namespace {
 using namespace synth_linear_memory_tests;
 using testing_support::lex_ok;
 using testing_support::literal_for;
+using testing_support::load_root;
 using testing_support::TempDir;
 using testing_support::tokens_match;
 
@@ -314,7 +315,7 @@ TEST(PreloadedModules, LoaderErrorIsReturnedUnchanged) {
   const std::string missing = (dir.path() / "absent.json").string();
   const std::string broken = dir.write("broken.json", R"({"modules": [)");
   for (const std::string& path : {missing, broken}) {
-    auto expected = load_env_file(literal_for(path, Span{42})).root;
+    auto expected = load_root(literal_for(path, Span{42}));
     ASSERT_FALSE(expected.ok());
     const TokenStream input = testing_support::path_literal_input(path, Span{42});
     const TokenStream out = expand(MacroId::generate_linear_memory_host_fn_tests, input).output;
@@ -786,7 +787,7 @@ TEST(LinearMemoryMacro, MissingFileGivesOneCompileErrorThenTheFixedTests) {
   const std::string path = (dir.path() / "absent.json").string();
   const TokenStream out =
       expand(MacroId::generate_linear_memory_host_fn_tests, input_for(path)).output;
-  auto error = load_env_file(literal_for(path, Span{9})).root;
+  auto error = load_root(literal_for(path, Span{9}));
   ASSERT_FALSE(error.ok());
   TokenStream expected = error.error().to_compile_error();
   expected.append(collected(generate_tests_for_malformed_key_slices));

@@ -17,6 +17,7 @@ namespace {
 using synth_wasm_expr_type::build_catalogue;
 using synth_wasm_expr_type::Catalogue;
 using testing_support::literal_for;
+using testing_support::load_root;
 using testing_support::TempDir;
 using testing_support::tokens_match;
 
@@ -674,12 +675,12 @@ TEST(ExprEmit, LoaderErrorsComeBackUnchanged) {
   for (const std::string& path : {malformed, missing}) {
     SCOPED_TRACE(path);
     const TokenStream input = testing_support::path_literal_input(path, Span{42});
-    Result<Root> direct = load_env_file(PathLiteral{path, Span{42}}).root;
+    Result<Root> direct = load_root(PathLiteral{path, Span{42}});
     ASSERT_FALSE(direct.ok());
     EXPECT_EQ(expand(MacroId::generate_synth_wasm_expr_type, input).output,
               direct.error().to_compile_error());
   }
-  Result<Root> r = load_env_file(PathLiteral{missing, Span{1}}).root;
+  Result<Root> r = load_root(PathLiteral{missing, Span{1}});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message.rfind("error reading file '" + missing + "': ", 0), 0u)
       << r.error().message;

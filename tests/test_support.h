@@ -137,6 +137,14 @@ inline PathLiteral literal_for(const std::string& path, Span span = Span{7}) {
   return PathLiteral{path, span};
 }
 
+// The records of the description the literal names, or the error that the
+// macros report in their place.
+inline Result<Root> load_root(const PathLiteral& literal) {
+  LoadedDescription loaded = load_env_file(literal);
+  if (!loaded.root) return std::move(loaded.root).error().error;
+  return std::move(loaded.root).value();
+}
+
 // Records of description JSON held in memory, failing the test when it
 // does not parse.
 inline Root parse_ok(std::string_view json) {

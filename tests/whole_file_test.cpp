@@ -27,7 +27,7 @@ bool always(std::string_view) {
 
 std::string load_message(const std::string& path) {
   LoadedDescription loaded = load_env_file(PathLiteral{path, Span{3}});
-  return loaded.root ? "loaded" : loaded.root.error().message;
+  return loaded.root ? "loaded" : loaded.root.error().error.message;
 }
 
 std::vector<std::string> files_read(const std::string& path) {

@@ -76,16 +76,16 @@ void sort_by_position(Diagnostics& out) {
 }  // namespace
 
 CheckResult check_description(const std::string& path, Rules rules) {
-  std::vector<SkippedMember> skipped;
   CheckResult result;
-  LoadedDescription load =
-      load_env_file(PathLiteral{path, Span::call_site()}, &skipped, &result.lines);
-  Result<Root>& loaded = load.root;
+  LoadedDescription load = load_env_file(PathLiteral{path, Span::call_site()},
+                                         LoadOptions{.keep_text = true, .note_skipped = true});
+  if (load.text) result.lines = std::move(*load.text);
+  Result<Root, LoadFailure>& loaded = load.root;
   // Members skipped before a failure are reported too: a misspelt required
   // member is both missing and unknown.
   const Root none;
   if (loaded) result.root = std::move(loaded).value();
-  const Input in{path, result.root ? *result.root : none, skipped, result.lines};
+  const Input in{path, result.root ? *result.root : none, load.skipped, result.lines};
   Diagnostics& out = result.diagnostics;
   if (!result.root) {
     out.push_back(load_error(path, load));

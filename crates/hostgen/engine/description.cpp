@@ -15,6 +15,8 @@ namespace {
 
 using json::Reader;
 
+class Mapper;
+
 // One field of a record: its JSON key, whether the key may be absent, how
 // its value is read into the record, and where the record keeps the value's
 // position (none for Root's).
@@ -22,7 +24,7 @@ template <class R>
 struct Field {
   std::string_view key;
   bool optional;
-  void (*read)(Reader&, R&);
+  void (*read)(Mapper&, R&);
   SourcePosition R::*at = nullptr;
 };
 
@@ -43,34 +45,70 @@ inline bool same_key(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Where the document being mapped on this thread notes its skipped
-// members: parse_description's `skipped`, for the duration of the call.
-thread_local std::vector<SkippedMember>* skipped_members = nullptr;
+// Lists are read into a scratch list of their element type, kept for the
+// whole document, and then moved into place at their exact size: one
+// allocation per list instead of one per doubling. No list holds a list of
+// its own type, so one scratch list per type suffices.
+struct ListScratch {
+  std::vector<Arg> args;
+  std::vector<Function> functions;
+  std::vector<Module> modules;
+
+  std::vector<Arg>& of(const Arg*) { return args; }
+  std::vector<Function>& of(const Function*) { return functions; }
+  std::vector<Module>& of(const Module*) { return modules; }
+};
+
+// The mapping of one document: its reader, its scratch lists, and where it
+// notes skipped members (none when not asked).
+class Mapper {
+ public:
+  Mapper(Reader& reader, std::vector<SkippedMember>* skipped) : r(reader), skipped_(skipped) {}
+
+  Reader& r;
+
+  // Reads one record in object form (members in any order, unknown ones
+  // skipped, each known key at most once, required keys checked in
+  // declaration order at the end) or in array form (every field, in
+  // declaration order).
+  template <class R, std::size_t N>
+  void read_record(const Shape<R, N>& shape, R& out);
+
+  // Reads a JSON array whose elements are records read by `read_one`.
+  template <class T>
+  void read_list(std::vector<T>& out, void (*read_one)(Mapper&, T&));
+
+ private:
+  template <class R, std::size_t N>
+  void note_skipped(const Shape<R, N>& shape, std::string_view key);
+  template <class R>
+  void read_field(const Field<R>& field, R& out);
+
+  ListScratch lists_;
+  std::vector<SkippedMember>* skipped_;
+};
 
 // Notes the member whose key the reader has just read, if asked to.
 template <class R, std::size_t N>
-void note_skipped(Reader& r, const Shape<R, N>& shape, std::string_view key) {
-  if (skipped_members == nullptr) return;
+void Mapper::note_skipped(const Shape<R, N>& shape, std::string_view key) {
+  if (skipped_ == nullptr) return;
   SkippedMember m;
   m.record = shape.expectation.substr(std::string_view("struct ").size());
   m.key = std::string(key);
   m.at = SourcePosition{r.key_offset()};
   for (const Field<R>& f : shape.fields) m.known_keys.push_back(f.key);
-  skipped_members->push_back(std::move(m));
+  skipped_->push_back(std::move(m));
 }
 
 // Reads one field's value, noting where it starts.
 template <class R>
-void read_field(Reader& r, const Field<R>& field, R& out) {
+void Mapper::read_field(const Field<R>& field, R& out) {
   if (field.at != nullptr) out.*field.at = SourcePosition{r.value_offset()};
-  field.read(r, out);
+  field.read(*this, out);
 }
 
-// Reads one record in object form (members in any order, unknown ones
-// skipped, each known key at most once, required keys checked in declaration
-// order at the end) or in array form (every field, in declaration order).
 template <class R, std::size_t N>
-void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
+void Mapper::read_record(const Shape<R, N>& shape, R& out) {
   static_assert(N <= 32, "seen-set is a 32-bit mask");
   if constexpr (requires { out.at; }) out.at = SourcePosition{r.value_offset()};
   if (r.begin_record(shape.expectation) == json::Form::Object) {
@@ -80,7 +118,7 @@ void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
       std::size_t i = 0;
       while (i < N && !same_key(shape.fields[i].key, key)) ++i;
       if (i == N) {
-        note_skipped(r, shape, key);
+        note_skipped(shape, key);
         r.skip_value();
         continue;
       }
@@ -90,7 +128,7 @@ void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
         r.fail(message);
       }
       seen |= 1u << i;
-      read_field(r, shape.fields[i], out);
+      read_field(shape.fields[i], out);
     }
     for (std::size_t i = 0; i < N; ++i) {
       if (!shape.fields[i].optional && !(seen & (1u << i))) {
@@ -103,10 +141,21 @@ void read_record(Reader& r, const Shape<R, N>& shape, R& out) {
         r.fail("invalid length " + std::to_string(i) + ", expected " +
                std::string(shape.counted_expectation));
       }
-      read_field(r, shape.fields[i], out);
+      read_field(shape.fields[i], out);
     }
     r.end_fixed_array();
   }
+}
+
+template <class T>
+void Mapper::read_list(std::vector<T>& out, void (*read_one)(Mapper&, T&)) {
+  out.clear();
+  r.begin_array("a sequence");
+  std::vector<T>& scratch = lists_.of(static_cast<const T*>(nullptr));
+  scratch.clear();
+  while (r.next_element()) read_one(*this, scratch.emplace_back());
+  out.reserve(scratch.size());
+  std::move(scratch.begin(), scratch.end(), std::back_inserter(out));
 }
 
 void read_optional_text(Reader& r, std::optional<std::string>& out) {
@@ -126,92 +175,66 @@ void read_optional_u32(Reader& r, std::optional<std::uint32_t>& out) {
   }
 }
 
-// Lists are read into a scratch list of their element type, kept for the
-// whole document, and then moved into place at their exact size: one
-// allocation per list instead of one per doubling. No list holds a list of
-// its own type, so one scratch list per type suffices.
-struct ListScratch {
-  std::vector<Arg> args;
-  std::vector<Function> functions;
-  std::vector<Module> modules;
-
-  std::vector<Arg>& of(const Arg*) { return args; }
-  std::vector<Function>& of(const Function*) { return functions; }
-  std::vector<Module>& of(const Module*) { return modules; }
-};
-
-// The scratch lists of the document being mapped on this thread.
-thread_local ListScratch* list_scratch = nullptr;
-
-// Reads a JSON array whose elements are records read by `read_one`.
-template <class T, class ReadOne>
-void read_list(Reader& r, std::vector<T>& out, ReadOne read_one) {
-  out.clear();
-  r.begin_array("a sequence");
-  std::vector<T>& scratch = list_scratch->of(static_cast<const T*>(nullptr));
-  scratch.clear();
-  while (r.next_element()) read_one(r, scratch.emplace_back());
-  out.reserve(scratch.size());
-  std::move(scratch.begin(), scratch.end(), std::back_inserter(out));
-}
-
 constexpr Shape<Arg, 2> kArgShape{
     "struct Arg",
     "struct Arg with 2 elements",
     {{
-        {"name", false, [](Reader& r, Arg& a) { r.read_string(a.name); }, &Arg::name_at},
-        {"type", false, [](Reader& r, Arg& a) { r.read_string(a.type); }, &Arg::type_at},
+        {"name", false, [](Mapper& m, Arg& a) { m.r.read_string(a.name); }, &Arg::name_at},
+        {"type", false, [](Mapper& m, Arg& a) { m.r.read_string(a.type); }, &Arg::type_at},
     }}};
 
-void read_arg(Reader& r, Arg& a) {
-  read_record(r, kArgShape, a);
+void read_arg(Mapper& m, Arg& a) {
+  m.read_record(kArgShape, a);
 }
 
 constexpr Shape<Function, 7> kFunctionShape{
     "struct Function",
     "struct Function with 7 elements",
     {{
-        {"export", false, [](Reader& r, Function& f) { r.read_string(f.export_); },
+        {"export", false, [](Mapper& m, Function& f) { m.r.read_string(f.export_); },
          &Function::export_at},
-        {"name", false, [](Reader& r, Function& f) { r.read_string(f.name); }, &Function::name_at},
-        {"args", false, [](Reader& r, Function& f) { read_list(r, f.args, read_arg); },
+        {"name", false, [](Mapper& m, Function& f) { m.r.read_string(f.name); },
+         &Function::name_at},
+        {"args", false, [](Mapper& m, Function& f) { m.read_list(f.args, read_arg); },
          &Function::args_at},
-        {"return", false, [](Reader& r, Function& f) { r.read_string(f.return_); },
+        {"return", false, [](Mapper& m, Function& f) { m.r.read_string(f.return_); },
          &Function::return_at},
-        {"docs", true, [](Reader& r, Function& f) { read_optional_text(r, f.docs); },
+        {"docs", true, [](Mapper& m, Function& f) { read_optional_text(m.r, f.docs); },
          &Function::docs_at},
         {"min_supported_protocol", true,
-         [](Reader& r, Function& f) { read_optional_u32(r, f.min_supported_protocol); },
+         [](Mapper& m, Function& f) { read_optional_u32(m.r, f.min_supported_protocol); },
          &Function::min_at},
         {"max_supported_protocol", true,
-         [](Reader& r, Function& f) { read_optional_u32(r, f.max_supported_protocol); },
+         [](Mapper& m, Function& f) { read_optional_u32(m.r, f.max_supported_protocol); },
          &Function::max_at},
     }}};
 
-void read_function(Reader& r, Function& f) {
-  read_record(r, kFunctionShape, f);
+void read_function(Mapper& m, Function& f) {
+  m.read_record(kFunctionShape, f);
 }
 
 constexpr Shape<Module, 3> kModuleShape{
     "struct Module",
     "struct Module with 3 elements",
     {{
-        {"name", false, [](Reader& r, Module& m) { r.read_string(m.name); }, &Module::name_at},
-        {"export", false, [](Reader& r, Module& m) { r.read_string(m.export_); },
+        {"name", false, [](Mapper& m, Module& mod) { m.r.read_string(mod.name); },
+         &Module::name_at},
+        {"export", false, [](Mapper& m, Module& mod) { m.r.read_string(mod.export_); },
          &Module::export_at},
-        {"functions", false, [](Reader& r, Module& m) { read_list(r, m.functions, read_function); },
+        {"functions", false,
+         [](Mapper& m, Module& mod) { m.read_list(mod.functions, read_function); },
          &Module::functions_at},
     }}};
 
-void read_module(Reader& r, Module& m) {
-  read_record(r, kModuleShape, m);
+void read_module(Mapper& m, Module& mod) {
+  m.read_record(kModuleShape, mod);
 }
 
 constexpr Shape<Root, 1> kRootShape{
     "struct Root",
     "struct Root with 1 element",
     {{
-        {"modules", false, [](Reader& r, Root& root) { read_list(r, root.modules, read_module); }},
+        {"modules", false, [](Mapper& m, Root& root) { m.read_list(root.modules, read_module); }},
     }}};
 
 }  // namespace
@@ -223,24 +246,10 @@ Result<Root, json::Error> parse_description(std::string_view json,
 }
 
 Result<Root, json::Error> parse_description(Reader& r, std::vector<SkippedMember>* skipped) {
-  // Installs this document's scratch lists and skipped-member list, and
-  // restores the outer ones on every way out (an allocation failure
-  // included).
-  struct ScratchScope {
-    explicit ScratchScope(std::vector<SkippedMember>* skipped)
-        : outer(std::exchange(list_scratch, &lists)),
-          outer_skipped(std::exchange(skipped_members, skipped)) {}
-    ~ScratchScope() {
-      list_scratch = outer;
-      skipped_members = outer_skipped;
-    }
-    ListScratch lists;
-    ListScratch* outer;
-    std::vector<SkippedMember>* outer_skipped;
-  } scratch_scope(skipped);
   try {
+    Mapper mapper(r, skipped);
     Root root;
-    read_record(r, kRootShape, root);
+    mapper.read_record(kRootShape, root);
     r.finish();
     return root;
   } catch (json::Error& e) {
@@ -248,26 +257,30 @@ Result<Root, json::Error> parse_description(Reader& r, std::vector<SkippedMember
   }
 }
 
-LoadedDescription load_env_file(const PathLiteral& literal, std::vector<SkippedMember>* skipped,
-                                LineIndex* lines) {
-  LoadedDescription loaded{GeneratorError{}, {}, std::nullopt};
+LoadedDescription load_env_file(const PathLiteral& literal, const LoadOptions& options) {
+  LoadedDescription loaded{LoadFailure{Failure::Read, {}, std::nullopt}, {}, {}, std::nullopt};
   std::string resolved = abs_from_rel_to_manifest(literal.value);
-  auto fail = [&](std::string_view what, const std::string& detail) {
-    loaded.root = GeneratorError{
-        "error " + std::string(what) + " file '" + literal.value + "': " + detail, literal.span};
+  auto fail = [&](Failure kind, std::string_view what, const std::string& detail,
+                  std::optional<json::Error> json = std::nullopt) {
+    loaded.root = LoadFailure{
+        kind,
+        GeneratorError{"error " + std::string(what) + " file '" + literal.value + "': " + detail,
+                       literal.span},
+        std::move(json)};
     return std::move(loaded);
   };
   FileReader file(resolved, json::may_begin_document);
   switch (file.status()) {
     case WholeFile::Status::OpenFailed:
-      return fail("reading", file.error());
+      return fail(Failure::Read, "reading", file.error());
     case WholeFile::Status::ReadFailed:
-      return fail("parsing", file.error());
+      return fail(Failure::Read, "parsing", file.error());
     case WholeFile::Status::Read:
     case WholeFile::Status::StoppedEarly:
       break;
   }
-  if (lines != nullptr) *lines = LineIndex(file.head());
+  LineIndex* lines = nullptr;
+  if (options.keep_text) lines = &loaded.text.emplace(file.head());
   // The rest of a file worth reading streams through the reader's window;
   // a refused one is judged on its first bytes alone.
   const bool streamed = file.status() == WholeFile::Status::Read;
@@ -277,7 +290,8 @@ LoadedDescription load_env_file(const PathLiteral& literal, std::vector<SkippedM
     return n;
   };
   Reader r = streamed ? Reader(file.head(), rest) : Reader(file.head());
-  Result<Root, json::Error> parsed = parse_description(r, skipped);
+  Result<Root, json::Error> parsed =
+      parse_description(r, options.note_skipped ? &loaded.skipped : nullptr);
   if (streamed) {
     // Read to the end whatever the document held, as reading it whole did:
     // a failing read is the error to report, and only a file read whole
@@ -286,12 +300,14 @@ LoadedDescription load_env_file(const PathLiteral& literal, std::vector<SkippedM
     char drain[16 * 1024];
     while (rest(drain, sizeof drain) != 0) {
     }
-    if (file.status() == WholeFile::Status::ReadFailed) return fail("parsing", file.error());
+    if (file.status() == WholeFile::Status::ReadFailed) {
+      return fail(Failure::Read, "parsing", file.error());
+    }
     loaded.files_read.push_back(std::move(resolved));
   }
   if (!parsed) {
-    loaded.json_error = parsed.error();
-    return fail("parsing", parsed.error().message());
+    const std::string message = parsed.error().message();
+    return fail(Failure::Parse, "parsing", message, std::move(parsed).error());
   }
   loaded.root = std::move(parsed).value();
   return loaded;

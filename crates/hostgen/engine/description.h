@@ -66,33 +66,49 @@ struct SkippedMember {
   std::vector<std::string_view> known_keys;  // the record's keys, in declaration order
 };
 
-// One load of a description: the records, or the error that each generator
-// of the invocation reports in their place; and the resolved path of the
-// file if it was read whole as a regular file (the plug-in makes the
-// compiler track it; a FIFO or a device it would block on or read forever).
+// Why a description did not load: its file could not be read, or what was
+// read is no description.
+enum class Failure { Read, Parse };
+
+struct LoadFailure {
+  Failure kind;
+  // The message each generator of the invocation reports in place of its
+  // items, at the literal's span.
+  GeneratorError error;
+  // When the document did not map: the reader's failure with its code,
+  // line, column and offset, for hosts that place the message themselves.
+  std::optional<json::Error> json;
+};
+
+// What a host asks of a load beyond the records (the macros ask nothing).
+struct LoadOptions {
+  bool keep_text = false;     // keep the text read, for lines and columns
+  bool note_skipped = false;  // note the members the mapping skipped
+};
+
+// One load of a description: the records or the failure; the resolved path
+// of the file if it was read whole as a regular file (the plug-in makes the
+// compiler track it; a FIFO or a device it would block on or read forever);
+// the skipped members, those before a failure too (when asked); and the text
+// read, whether it parsed or not (when asked).
 struct LoadedDescription {
-  Result<Root> root;
+  Result<Root, LoadFailure> root;
   std::vector<std::string> files_read;
-  // When the document did not map: the reader's failure with its code, line
-  // and column, for hosts that place the message themselves.
-  std::optional<json::Error> json_error;
+  std::vector<SkippedMember> skipped;
+  std::optional<LineIndex> text;
 };
 
 // Reads the description named by the literal (relative paths against
-// CARGO_MANIFEST_DIR). Errors, at the literal's span:
-//   "error reading file 'P': <os error>"     when the file cannot be opened
-//   "error reading file 'P': not a regular file"  for a FIFO, socket or device
-//                                            (never waited on nor read)
-//   "error reading file 'P': out of memory"  when the file is too large to hold
-//   "error parsing file 'P': <reader error>" for everything after opening
+// CARGO_MANIFEST_DIR). Failures, at the literal's span:
+//   Read  "error reading file 'P': <os error>"     when the file cannot be opened
+//   Read  "error reading file 'P': not a regular file"  for a FIFO, socket or
+//                                   device (never waited on nor read)
+//   Read  "error reading file 'P': out of memory"  when the file is too large to hold
+//   Read  "error parsing file 'P': <os error>"     when reading stops on an error
+//   Parse "error parsing file 'P': <reader error>" for a text that does not map
 // where P is the literal's value as written. Panics when a relative path
 // meets an unset or non-Unicode CARGO_MANIFEST_DIR.
-// `skipped` as for parse_description. When `lines` is given, it is set to
-// the line index of the text read (whether it parsed or not), for hosts
-// that show the records' positions as lines and columns.
-LoadedDescription load_env_file(const PathLiteral& literal,
-                                std::vector<SkippedMember>* skipped = nullptr,
-                                LineIndex* lines = nullptr);
+LoadedDescription load_env_file(const PathLiteral& literal, const LoadOptions& options = {});
 
 // Maps a whole JSON document held in memory to a Root; the error is the
 // reader's (its message ends " at line L column C"). When `skipped` is

@@ -92,7 +92,7 @@ std::vector<std::string> expand_file_driven(const MacroEntry& macro, const Token
       continue;
     }
     if (!loaded.root) {
-      push_error(loaded.root.error(), out);
+      push_error(loaded.root.error().error, out);
       continue;
     }
     Root& root = loaded.root.value();

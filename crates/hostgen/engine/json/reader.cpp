@@ -219,11 +219,15 @@ std::string rendered(std::string_view text, Position at) {
 
 }  // namespace
 
-Error::Error(Code code, Position at)
-    : code_(code), at_(at), message_(rendered(message_of(code), at)) {}
+Error::Error(Code code, Position at, std::size_t offset)
+    : code_(code), at_(at), offset_(offset), message_(rendered(message_of(code), at)) {}
 
-Error::Error(std::string text, Position at)
-    : code_(Code::Message), text_(std::move(text)), at_(at), message_(rendered(text_, at)) {}
+Error::Error(std::string text, Position at, std::size_t offset)
+    : code_(Code::Message),
+      text_(std::move(text)),
+      at_(at),
+      offset_(offset),
+      message_(rendered(text_, at)) {}
 
 std::string_view Error::text() const {
   return code_ == Code::Message ? std::string_view(text_) : message_of(code_);
@@ -320,12 +324,19 @@ Position Reader::position_at(std::size_t offset) const {
   return Position{1 + lines, base_ + end - line_start};
 }
 
+std::size_t Reader::error_offset(std::size_t offset, const Position& at) const {
+  const std::size_t end = base_ + std::min(offset, size_);
+  return at.column > 0 ? end - 1 : end;
+}
+
 void Reader::fail(std::string_view message) const {
-  throw Error(std::string(message), position_at(pos_));
+  const Position at = position_at(pos_);
+  throw Error(std::string(message), at, error_offset(pos_, at));
 }
 
 void Reader::fail(Code code, std::size_t offset) const {
-  throw Error(code, position_at(offset));
+  const Position at = position_at(offset);
+  throw Error(code, at, error_offset(offset, at));
 }
 
 // A byte at `at` that does not fit where it stands. A byte-order mark at the

@@ -89,14 +89,17 @@ struct Position {
 // "TEXT at line L column C".
 class Error : public std::exception {
  public:
-  Error(Code code, Position at);
-  Error(std::string text, Position at);  // Code::Message
+  // `offset` is the byte offset of the position: the byte that column C
+  // counts (the line's start for column 0).
+  Error(Code code, Position at, std::size_t offset = 0);
+  Error(std::string text, Position at, std::size_t offset = 0);  // Code::Message
 
   Code code() const { return code_; }
   // What went wrong, without the position, e.g. "trailing comma".
   std::string_view text() const;
   std::size_t line() const { return at_.line; }
   std::size_t column() const { return at_.column; }
+  std::size_t offset() const { return offset_; }
   // The complete message, position included.
   const std::string& message() const { return message_; }
   const char* what() const noexcept override { return message_.c_str(); }
@@ -105,6 +108,7 @@ class Error : public std::exception {
   Code code_;
   std::string text_;  // Code::Message only
   Position at_;
+  std::size_t offset_;
   std::string message_;
 };
 
@@ -217,6 +221,9 @@ class Reader {
   // Position of the boundary before window offset `offset`: the lines of
   // the bytes dropped before the window, plus a scan of the window.
   Position position_at(std::size_t offset) const;
+  // The text offset of the byte a position at the boundary before window
+  // offset `offset` counts (see Error).
+  std::size_t error_offset(std::size_t offset, const Position& at) const;
   // Throws the message of `code` positioned at the boundary before `offset`.
   [[noreturn]] void fail(Code code, std::size_t offset) const;
   // Streaming: drops the window's bytes before min(`keep_from`, pos_,
