@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the hostgen proc-macro crate and runs everything the Rust compiler
-# judges: the crate's documentation (examples run, links resolve) and the invoking-package
-# fixture's tests (cargo test), the dispatch tests of a description whose
-# function names look like mended test names (tests/fixture), the plug-in
+# judges: the crate's documentation (examples run, links resolve), the
+# invoking-package fixture's tests and the reference host's (cargo test),
+# both crates under clippy with warnings denied, the dispatch tests of a
+# description whose function names look like mended test names
+# (tests/fixture), the plug-in
 # loaded by rust-analyzer's proc-macro server (as editors load it), the
 # compile-failure cases and the rebuild-tracking check (tests/compile_fail).
 #
@@ -22,6 +24,8 @@ debian_crates=(librust-arbitrary-dev librust-cc-dev librust-jobserver-dev)
 # shellcheck source=tools/apt_packages.sh
 source "$root/tools/apt_packages.sh"
 install_missing_packages "${debian_crates[@]}"
+# clippy: rustup's component, or Debian's with Debian's toolchain.
+cargo clippy --version >/dev/null 2>&1 || install_missing_packages rust-clippy
 
 cargo_args=(
   --offline
@@ -33,6 +37,18 @@ status=0
 echo "== cargo test: tests/fixture"
 cargo "${cargo_args[@]}" test --manifest-path "$root/tests/fixture/Cargo.toml" \
   --target-dir "$target" || status=1
+
+echo "== cargo test: examples/host (the reference host: every generated dispatch and linear-memory test)"
+cargo "${cargo_args[@]}" test --manifest-path "$root/examples/host/Cargo.toml" \
+  --target-dir "$target" || status=1
+
+# With the attributes the documentation gives, the expansions are lint-clean;
+# a lint that a newer toolchain adds shows here.
+for pkg in tests/fixture examples/host; do
+  echo "== cargo clippy --all-targets -- -D warnings: $pkg"
+  cargo clippy "${cargo_args[@]}" --all-targets --manifest-path "$root/$pkg/Cargo.toml" \
+    --target-dir "$target" -- -D warnings || status=1
+done
 
 echo "== cargo test: crates/hostgen (its documentation's examples)"
 cargo "${cargo_args[@]}" test --manifest-path "$root/crates/hostgen/Cargo.toml" \

@@ -25,3 +25,4 @@ fi
 source "$(dirname "${BASH_SOURCE[0]}")/apt_packages.sh"
 install_missing_packages "${packages[@]}"
 command -v cargo >/dev/null 2>&1 || install_missing_packages cargo rustc
+cargo clippy --version >/dev/null 2>&1 || install_missing_packages rust-clippy
