@@ -195,7 +195,7 @@ TEST(CheckRules, EachDescriptionGetsExactlyItsDiagnostics) {
          "nfc-twin",
          6,
          12,
-         "module name \"cafe\u0301\" and \"caf\u00E9\" at line 2 column 12 are one identifier "
+         "module name \"cafe\\u{301}\" and \"caf\u00E9\" at line 2 column 12 are one identifier "
          "after NFC normalization",
          {"note: U+0063 U+0061 U+0066 U+0065 U+0301 here, U+0063 U+0061 U+0066 U+00E9 there; "
           "the compiler compares identifiers in NFC"}}}},

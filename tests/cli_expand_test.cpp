@@ -56,6 +56,41 @@ TEST(CliExpand, LiteralWithANonAsciiSuffixIsOneToken) {
       pub const XDR: [u8; 12usize] = *b"\x00\x00\x00\x00\x00\x00\x00\x15\x00\x00\x00\x00";)"));
 }
 
+// Function names by the identifier rules of the compiler (Unicode 17.0): a
+// valid one reaches the output, an invalid one panics with its `{:?}` form,
+// where every character that shows as nothing is an escape.
+TEST(CliExpand, FunctionNamesFollowTheCompilersIdentifiers) {
+  struct Case {
+    const char* name;     // JSON text
+    const char* message;  // the panic's message; nullptr: the name is valid
+  };
+  const Case cases[] = {
+      {"\\ud803\\udd4a", nullptr},   // U+10D4A, new in 16.0
+      {"x\\ud802\\udd40", nullptr},  // U+10940, new in 17.0
+      {"a\\u200db", nullptr},        // a joiner continues a name since 15.1
+      {"\\u0301a\\u00adb\\ufeff\\u2028",
+       "`\"\\u{301}a\\u{ad}b\\u{feff}\\u{2028}\"` is not a valid identifier"},
+      {"a\\u061c\\u200e\\u200f\\u00a0",
+       "`\"a\\u{61c}\\u{200e}\\u{200f}\\u{a0}\"` is not a valid identifier"},
+      {"\\ud803\\udd40", "`\"\U00010D40\"` is not a valid identifier"},  // a digit, printed
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    dir.write("env.json", testing_support::description_json({testing_support::module_json(
+                              "m", "m", {testing_support::function_json(c.name, {})})}));
+    CommandResult r = expand({"generate_call_macro_with_all_host_functions", "--manifest-dir",
+                              dir.path().string(), "\"env.json\""});
+    if (c.message == nullptr) {
+      EXPECT_EQ(r.exit_code, 0) << c.name << "\n" << r.err;
+      EXPECT_NE(r.out.find(" fn "), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.exit_code, 101) << c.name;
+      EXPECT_EQ(r.err,
+                "error: proc macro panicked\n  = help: message: " + std::string(c.message) + "\n");
+    }
+  }
+}
+
 TEST(CliExpand, InputThatDoesNotLexIsAUsageError) {
   struct Case {
     std::string input;

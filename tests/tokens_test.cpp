@@ -68,9 +68,9 @@ TEST(Lexer, SplitsTokensWithSpacing) {
             (V{"lit:r#\"a\"b\"#", "lit:br##\"x\"##", "lit:c\"z\""}));
   // An identifier that starts with a character of several bytes, after a
   // literal (its suffix) or after `r#`, is taken whole.
-  EXPECT_EQ(
-      describe("21\u00fc 0x15\u00e9 \"s\"\u00df 1.5\u03c9 r#\u00fc"),
-      (V{"lit:21\u00fc", "lit:0x15\u00e9", "lit:\"s\"\u00df", "lit:1.5\u03c9", "raw:\u00fc"}));
+  EXPECT_EQ(describe("21\u00fc 0x15\u00e9 \"s\"\u00df 1.5\u03c9 r#\u00fc \U00010D4Ax"),
+            (V{"lit:21\u00fc", "lit:0x15\u00e9", "lit:\"s\"\u00df", "lit:1.5\u03c9", "raw:\u00fc",
+               "ident:\U00010D4Ax"}));
 }
 
 TEST(Lexer, DocCommentsBecomeAttributes) {

@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """Generates crates/hostgen/engine/tokens/xid_tables.inc from Unicode's DerivedCoreProperties.txt.
 
-Usage: tools/gen_xid_tables.py [DerivedCoreProperties.txt] > crates/hostgen/engine/tokens/xid_tables.inc
-(Debian's unicode-data package installs the file under /usr/share/unicode/.)
-The output holds two sorted arrays of inclusive code-point ranges, merged
-where adjacent, for XID_Start and XID_Continue.
+Usage: tools/gen_xid_tables.py DerivedCoreProperties.txt > crates/hostgen/engine/tokens/xid_tables.inc
+
+Take the file of the Unicode version the supported compiler's lexer follows
+(rustc 1.95: Unicode 17.0.0). Debian's unicode-data (/usr/share/unicode/) may
+be older; `node tools/ucd_from_node.js DIR` writes the file from the Unicode
+data built into Node.js. The output holds two sorted arrays of inclusive
+code-point ranges, merged where adjacent, for XID_Start and XID_Continue.
 """
 import re
 import sys
 
-path = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode/DerivedCoreProperties.txt"
+if len(sys.argv) != 2:
+    sys.exit("usage: tools/gen_xid_tables.py DerivedCoreProperties.txt")
+path = sys.argv[1]
 ranges = {"XID_Start": [], "XID_Continue": []}
 version = "unknown"
 line_re = re.compile(r"^([0-9A-F]+)(?:\.\.([0-9A-F]+))?\s*;\s*(\w+)")
@@ -23,6 +28,8 @@ with open(path, encoding="utf-8") as f:
         lo = int(m.group(1), 16)
         hi = int(m.group(2), 16) if m.group(2) else lo
         ranges[m.group(3)].append((lo, hi))
+if version == "unknown":
+    sys.exit(f"{path}: no '# DerivedCoreProperties-VERSION.txt' line names the Unicode version")
 
 
 def merged(rs):

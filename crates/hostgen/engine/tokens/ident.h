@@ -19,7 +19,8 @@ bool is_valid_ident(std::string_view text);
 bool can_be_raw(std::string_view text);
 
 // Rust's `{:?}` rendering of a string: quotes, backslash escapes, `\u{..}`
-// for control characters. Used in panic messages.
+// for every code point `char::escape_debug` escapes (controls, invisible and
+// combining characters). Used in panic messages.
 std::string rust_debug_string(std::string_view text);
 
 }  // namespace hostgen

@@ -1,6 +1,8 @@
 #include "tokens/literal.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "tokens/utf8.h"
 
@@ -209,6 +211,18 @@ bool is_bidi_control(std::int32_t c) {
   return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+#include "tokens/debug_escape_tables.inc"
+
+// True when Rust's `{:?}` writes `c` as `\u{...}`: a grapheme extender or a
+// code point it does not print (controls, format characters, separators
+// other than the space, surrogates, private use, unassigned).
+bool debug_escapes(std::int32_t c) {
+  const auto* end = std::end(kDebugEscapedBoundaries);
+  const auto* above =
+      std::upper_bound(std::begin(kDebugEscapedBoundaries), end, static_cast<char32_t>(c));
+  return ((above - std::begin(kDebugEscapedBoundaries)) & 1) != 0;
+}
+
 }  // namespace
 
 void append_unicode_escape(std::string& out, std::uint32_t cp) {
@@ -281,8 +295,8 @@ void append_quoted_rust_str(std::string& out, std::string_view text, QuoteStyle 
     }
     if (escape) {
       out += escape;
-    } else if (c < 0x20 || c == 0x7F || (style == QuoteStyle::debug && c >= 0x80 && c < 0xA0) ||
-               is_bidi_control(c)) {
+    } else if (c < 0x20 || c == 0x7F || is_bidi_control(c) ||
+               (style == QuoteStyle::debug && c >= 0x80 && debug_escapes(c))) {
       append_unicode_escape(out, static_cast<std::uint32_t>(c));
     } else {
       out.append(text.substr(start, i - start));

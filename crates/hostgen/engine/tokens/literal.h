@@ -38,10 +38,12 @@ struct IntegerValue {
 Result<IntegerValue, std::string> integer_value(std::string_view text);
 
 // A text in double quotes with Rust's escapes. `literal` gives string
-// literal source text; `debug` gives what Rust's `{:?}` shows for a string
-// (C1 controls escaped too, stray non-UTF-8 bytes as `\xNN`). Both write the
-// bidirectional-control characters as `\u{202e}` and so on, which the
-// compiler refuses raw in a literal.
+// literal source text; `debug` gives what Rust's `{:?}` shows for a string:
+// every code point `char::escape_debug` escapes (grapheme extenders and
+// whatever Rust does not print, such as U+200D or U+00AD) as `\u{...}`, and
+// stray non-UTF-8 bytes as `\xNN`. Both write the bidirectional-control
+// characters as `\u{202e}` and so on, which the compiler refuses raw in a
+// literal.
 enum class QuoteStyle : std::uint8_t { literal, debug };
 std::string quote_rust_str(std::string_view text, QuoteStyle style);
 // The same, appended to `out`.
