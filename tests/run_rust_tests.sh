@@ -18,6 +18,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 target=${HOSTGEN_RUST_TARGET_DIR:-$root/target/rust-tests}
 registry=/usr/share/cargo/registry
+# shellcheck source=tests/cargo_env.sh
+source "$root/tests/cargo_env.sh"
 
 # Packaged crate sources that the fixture's test-only dependencies need.
 debian_crates=(librust-arbitrary-dev librust-cc-dev librust-jobserver-dev)

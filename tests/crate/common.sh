@@ -5,6 +5,8 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 crate="$root/crates/hostgen"
 registry=/usr/share/cargo/registry
+# shellcheck source=tests/cargo_env.sh
+source "$root/tests/cargo_env.sh"
 source_args=(
   --config 'source.crates-io.replace-with="debian"'
   --config "source.debian.directory=\"$registry\""

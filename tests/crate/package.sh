@@ -11,6 +11,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Any HTTP request fails: everything must come from local sources.
 no_network=(--config 'http.proxy="http://127.0.0.1:9"' --config 'net.retry=0')
+# For the two commands that reach local sources as cargo's network would: on
+# whatever a user's configuration says.
+online=(--config 'net.offline=false')
 pkg_target="$scratch/t-package"
 
 # --- the file list
@@ -33,7 +36,7 @@ mkdir -p "$index"
 echo '{"dl":"file:///nonexistent/{crate}/{version}/download","api":"file:///nonexistent"}' >"$index/config.json"
 git -C "$index" init -q && git -C "$index" add config.json &&
   git -C "$index" -c user.name=test -c user.email=test@localhost commit -qm index
-if out=$(cargo "${source_args[@]}" "${no_network[@]}" \
+if out=$(cargo "${source_args[@]}" "${no_network[@]}" "${online[@]}" \
            --config "registries.local.index=\"file://$index\"" \
            publish --dry-run --allow-dirty --registry local -j 8 \
            --manifest-path "$crate/Cargo.toml" --target-dir "$pkg_target" 2>&1) \
@@ -123,7 +126,7 @@ RS
   # What a build script reaching outside its crate found last time: a C++
   # file of the consumer's own (it does not compile).
   echo 'this is not C++' >"$consumer/src/not_engine.cpp"
-  if out=$(cd "$consumer" && cargo "${source_args[@]}" "${no_network[@]}" \
+  if out=$(cd "$consumer" && cargo "${source_args[@]}" "${no_network[@]}" "${online[@]}" \
              vendor --respect-source-config vendor 2>&1 >"$scratch/vendor-config.toml"); then
     mkdir -p "$consumer/.cargo"
     cp "$scratch/vendor-config.toml" "$consumer/.cargo/config.toml"

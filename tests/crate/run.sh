@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test of the proc-macro crate as a package of its own: how its build
 # script follows Rust's conventions for C++, its packaging and vendoring, its
-# description schema, and the README's first-package walk-through.
+# description schema, the README's first-package walk-through, and all of
+# these whatever the user's cargo configuration.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -21,4 +22,6 @@ echo "== tests/crate/schema_test.py (Debian's python3-jsonschema)"
 /usr/bin/python3 "$here/schema_test.py" --hostgen "$hostgen" || status=1
 echo "== tests/crate/first_package.sh"
 "$here/first_package.sh" || status=1
+echo "== tests/crate/cargo_config_test.sh (under a user's net.offline and replaced crates-io)"
+"$here/cargo_config_test.sh" || status=1
 exit "$status"

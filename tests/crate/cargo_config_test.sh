@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The crate's tests pass whatever the user's cargo configuration says: the
+# packaging and vendoring tests and the README's walk-through (between them
+# every kind of cargo command the tests run: new, add, build, test, run,
+# package, publish, vendor) run with HOME at a directory whose
+# .cargo/config.toml sets `net.offline = true`, then with one that replaces
+# crates-io with a source that does not exist.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/hostgen-cargo-config.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+# Toolchains stay where they are when HOME moves.
+if command -v rustup >/dev/null 2>&1 && [[ -z ${RUSTUP_HOME:-} ]]; then
+  RUSTUP_HOME=$(rustup show home) && export RUSTUP_HOME
+fi
+
+declare -A configs=(
+  [offline]='[net]
+offline = true'
+  [replaced-source]='[source.crates-io]
+replace-with = "mirror"
+[source.mirror]
+directory = "/nonexistent/mirror"'
+)
+
+failures=0
+for name in offline replaced-source; do
+  home="$scratch/$name"
+  mkdir -p "$home/.cargo"
+  printf '%s\n' "${configs[$name]}" >"$home/.cargo/config.toml"
+  for script in package.sh first_package.sh; do
+    if out=$(env -u CARGO_HOME -u HOSTGEN_CARGO_ENV -u HOSTGEN_TEST_CARGO_HOME HOME="$home" \
+               "$here/$script" 2>&1); then
+      echo "ok   $script under a ~/.cargo/config.toml of $name"
+    else
+      echo "FAIL $script under a ~/.cargo/config.toml of $name"
+      grep -v '^ok ' <<<"$out" | tail -30 | sed 's/^/       /'
+      failures=$((failures + 1))
+    fi
+  done
+done
+echo "$failures failure(s)"
+((failures == 0))
