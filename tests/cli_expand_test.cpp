@@ -186,6 +186,31 @@ TEST(CliExpand, PanicsExitWith101) {
   EXPECT_EQ(r.out, "");
 }
 
+// A name that makes no identifier: the panic names the member and where its
+// value starts, as the description's name is written, in characters (the
+// docs before it hold multi-byte ones).
+TEST(CliExpand, PanicsOnANameSayWhere) {
+  TempDir dir;
+  dir.write("env.json",
+            "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [\n"
+            "  {\"docs\": \"Gr\u00f6\u00dfe \u2192 ok\", \"export\": \"_\", \"name\": "
+            "\"get-ledger-sequence\", \"args\": [], \"return\": \"Val\"}]}]}\n");
+  struct Case {
+    std::string macro, identifier;
+  };
+  const Case cases[] = {
+      {"generate_call_macro_with_all_host_functions", "get-ledger-sequence"},
+      {"generate_synth_dispatch_host_fn_tests", "wasm_module_calling_get-ledger-sequence"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = expand({"--manifest-dir", dir.path().string(), c.macro, "\"env.json\""});
+    EXPECT_EQ(r.exit_code, 101) << c.macro;
+    EXPECT_EQ(r.err, "error: proc macro panicked\n  = help: message: `\"" + c.identifier +
+                         "\"` is not a valid identifier (function name at env.json:2:49)\n")
+        << c.macro;
+  }
+}
+
 // Each case: the command line, its exit status and the first line on stderr
 // ("" when stderr must be empty).
 TEST(CliExpand, CommandLine) {

@@ -387,12 +387,15 @@ TEST(HostileDescription, ModuleSizeLimitOfTheEnumeration) {
 
 // Names become identifiers: keywords are emitted as they are; a name that
 // starts with a digit or holds a NUL is a panic with the identifier's
-// message; invalid UTF-8 never gets past the reader.
+// message, followed by the member that holds the text and where its value
+// starts; invalid UTF-8 never gets past the reader.
 TEST(HostileDescription, NamesThatAreNoIdentifiers) {
   struct Case {
     std::string what;
     NameSlots names;
     std::string panic;  // empty: expands
+    std::string place;  // the member named after the message
+    std::string value;  // the member's JSON text, whose value the place points at
   };
   auto with = [](std::string NameSlots::*slot, std::string text) {
     NameSlots n;
@@ -401,20 +404,24 @@ TEST(HostileDescription, NamesThatAreNoIdentifiers) {
   };
   const Case cases[] = {
       {"NUL in a module name", with(&NameSlots::module, "a\\u0000b"),
-       "`\"a\\0b\"` is not a valid identifier"},
+       "`\"a\\0b\"` is not a valid identifier", "module name", R"("name": "a\u0000b")"},
       {"NUL in a function name", with(&NameSlots::function, "\\u0000"),
-       "`\"\\0\"` is not a valid identifier"},
+       "`\"\\0\"` is not a valid identifier", "function name", R"("name": "\u0000")"},
       {"NUL in an argument name", with(&NameSlots::arg, "x\\u0000"),
-       "`\"x\\0\"` is not a valid identifier"},
-      {"digit-led type", with(&NameSlots::arg_type, "1x"), "`\"1x\"` is not a valid identifier"},
+       "`\"x\\0\"` is not a valid identifier", "argument name of function \"f\"",
+       R"("name": "x\u0000")"},
+      {"digit-led type", with(&NameSlots::arg_type, "1x"), "`\"1x\"` is not a valid identifier",
+       "argument type of function \"f\"", R"("type": "1x")"},
       {"digit-led function", with(&NameSlots::function, "9lives"),
-       "`\"9lives\"` is not a valid identifier"},
-      {"empty return type", with(&NameSlots::ret, ""), "`\"\"` is not a valid identifier"},
-      {"keyword names", NameSlots{"fn", "match", "type", "Val", "Val"}, ""},
+       "`\"9lives\"` is not a valid identifier", "function name", R"("name": "9lives")"},
+      {"empty return type", with(&NameSlots::ret, ""), "`\"\"` is not a valid identifier",
+       "return type of function \"f\"", R"("return": "")"},
+      {"keyword names", NameSlots{"fn", "match", "type", "Val", "Val"}, "", "", ""},
   };
   TempDir dir;
   for (const Case& c : cases) {
-    std::string path = dir.write("env.json", one_function_json(c.names));
+    const std::string text = one_function_json(c.names);
+    std::string path = dir.write("env.json", text);
     try {
       TokenStream out =
           expand(MacroId::generate_call_macro_with_all_host_functions, path_input(path)).output;
@@ -424,7 +431,11 @@ TEST(HostileDescription, NamesThatAreNoIdentifiers) {
         EXPECT_GE(count_idents(out, kw), 1u) << c.what << " " << kw;
       }
     } catch (const Panic& p) {
-      EXPECT_EQ(std::string(p.what()), c.panic) << c.what;
+      ASSERT_NE(text.find(c.value), std::string::npos) << c.what;
+      const std::size_t column = text.find(c.value) + c.value.find(": \"") + 3;
+      EXPECT_EQ(std::string(p.what()),
+                c.panic + " (" + c.place + " at " + path + ":1:" + std::to_string(column) + ")")
+          << c.what;
     }
   }
 

@@ -475,6 +475,22 @@ TEST(JsonReader, PositionsOfValues) {
             std::make_pair(std::size_t{1}, std::size_t{1}));
 }
 
+// Columns in characters: multi-byte characters before an offset count once,
+// on its line only; an offset past the end counts on from the last line.
+TEST(JsonReader, LineIndexColumnsInCharacters) {
+  const std::string text = "\u00e9\n  \"Gr\u00f6\u00dfe \u2192\" x";
+  const LineIndex lines(text);
+  struct Case {
+    std::size_t offset, line, column;
+  };
+  const std::size_t x = text.find('x');
+  for (const Case& c : {Case{0, 1, 1}, Case{2, 1, 2}, Case{3, 2, 1}, Case{5, 2, 3}, Case{x, 2, 13},
+                        Case{text.size() + 2, 2, 16}}) {
+    Position p = lines.char_column_position(c.offset);
+    EXPECT_EQ(std::make_pair(p.line, p.column), std::make_pair(c.line, c.column)) << c.offset;
+  }
+}
+
 // Lines that cross the index's 64 KiB blocks, one longer than a block, and
 // offsets at and around every block boundary agree with a plain count.
 TEST(JsonReader, LineIndexAcrossBlocks) {

@@ -228,9 +228,13 @@ TEST(Macros, EachFileDrivenMacroReadsItsDescriptionOnce) {
 // the fixed linear-memory tests that would run after it do not hide it.
 TEST(Macros, GeneratorPanicsEscapeTheExpansion) {
   testing_support::TempDir dir;
-  std::string path = dir.write("env.json", R"({"modules": [{"name": "buf", "export": "b",
+  const std::string text = R"({"modules": [{"name": "buf", "export": "b",
       "functions": [{"export": "_", "name": "bad-name_linear_memory",
-                     "args": [{"name": "b", "type": "BytesObject"}], "return": "Void"}]}]})");
+                     "args": [{"name": "b", "type": "BytesObject"}], "return": "Void"}]}]})";
+  std::string path = dir.write("env.json", text);
+  // Each message names the member and where its value starts.
+  const std::string place =
+      " (function name at " + path + ":" + testing_support::line_column_of(text, "\"bad-") + ")";
   struct Case {
     MacroId id;
     std::string message;
@@ -252,7 +256,7 @@ TEST(Macros, GeneratorPanicsEscapeTheExpansion) {
       TokenStream out = expand(c.id, input).output;
       ADD_FAILURE() << macro_name(c.id) << ": expanded to " << out.size() << " tokens";
     } catch (const Panic& p) {
-      EXPECT_EQ(std::string(p.what()), c.message) << macro_name(c.id);
+      EXPECT_EQ(std::string(p.what()), c.message + place) << macro_name(c.id);
     }
   }
 }

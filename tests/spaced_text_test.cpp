@@ -211,25 +211,28 @@ TEST(SpacedText, InvalidNamesPanicAsOnTheTokenRoute) {
     MacroId macro;
     std::string description;
     std::string message;
+    std::string place;  // the member named after the message
+    std::string value;  // where that member's value starts
   };
   const Case cases[] = {
       {MacroId::generate_call_macro_with_all_host_functions,
        description_json({module_json("bad-module", "m", {function_json("1x", {})})}),
-       "`\"bad-module\"` is not a valid identifier"},
+       "`\"bad-module\"` is not a valid identifier", "module name", "\"bad-module\""},
       {MacroId::generate_synth_dispatch_host_fn_tests,
        description_json({module_json("m", "m", {function_json("a-b", {})})}),
-       "`\"wasm_module_calling_a-b\"` is not a valid identifier"},
+       "`\"wasm_module_calling_a-b\"` is not a valid identifier", "function name", "\"a-b\""},
       // The builders take no types; the wrong-type test of U32Val writes
       // both of them, the first one first.
       {MacroId::generate_synth_dispatch_host_fn_tests,
        description_json({module_json("m", "m", {function_json("f", {"U32Val", "1t", "2t"})})}),
-       "`\"1t\"` is not a valid identifier"},
+       "`\"1t\"` is not a valid identifier", "argument type of function \"f\"", "\"1t\""},
       // A builder written as text before the one whose name fails.
       {MacroId::generate_linear_memory_host_fn_tests,
        description_json({module_json("m", "m",
                                      {function_json("good_linear_memory", {}, "", "_"),
                                       function_json("a-b_linear_memory", {}, "", "0")})}),
-       "`\"wasm_module_calling_a-b_linear_memory\"` is not a valid identifier"},
+       "`\"wasm_module_calling_a-b_linear_memory\"` is not a valid identifier", "function name",
+       "\"a-b_linear_memory\""},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -249,7 +252,9 @@ TEST(SpacedText, InvalidNamesPanicAsOnTheTokenRoute) {
       hostgen_plugin_free(result, len);
       ASSERT_TRUE(outcome);
       EXPECT_EQ(outcome->status, wire::Status::Panic) << print_compact(outcome->output);
-      EXPECT_EQ(outcome->message, c.message) << macro_name(c.macro) << " options " << options;
+      EXPECT_EQ(outcome->message, c.message + " (" + c.place + " at " + path + ":" +
+                                      testing_support::line_column_of(c.description, c.value) + ")")
+          << macro_name(c.macro) << " options " << options;
     }
   }
 }

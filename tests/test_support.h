@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +144,19 @@ inline Result<Root> load_root(const PathLiteral& literal) {
   LoadedDescription loaded = load_env_file(literal);
   if (!loaded.root) return std::move(loaded.root).error().error;
   return std::move(loaded.root).value();
+}
+
+// "LINE:COLUMN" (from 1, columns in bytes) of where `needle` first occurs
+// in `text`, for ASCII texts; "absent" when it does not occur.
+inline std::string line_column_of(std::string_view text, std::string_view needle) {
+  const std::size_t at = text.find(needle);
+  if (at == std::string_view::npos) return "absent";
+  const std::string_view before = text.substr(0, at);
+  const std::size_t nl = before.rfind('\n');
+  const std::size_t line =
+      1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t column = nl == std::string_view::npos ? at + 1 : at - nl;
+  return std::to_string(line) + ":" + std::to_string(column);
 }
 
 // Records of description JSON held in memory, failing the test when it

@@ -1,6 +1,6 @@
 // Every identifier that a file-driven macro forms from a text of the
-// description, formed the way the macros form it: the linter's rules about
-// names ask this one place, so they cannot disagree with the macros.
+// description, as the macros' families list them (hostgen::identifier_uses):
+// the linter's rules about names ask the macros, so they cannot disagree.
 #pragma once
 
 #include <cstdint>
@@ -21,17 +21,7 @@ inline MacroSet macro_bit(MacroId id) {
 // generate_c", in MacroId order.
 std::string macro_list(MacroSet macros);
 
-// One identifier formed from one text: prefix + text + suffix.
-struct IdentifierUse {
-  MacroId macro;
-  std::string_view what;  // the text's role: "function name", "argument type", ...
-  const std::string& text;
-  const SourcePosition& at;  // where the text's value starts
-  std::string_view prefix;   // e.g. "wasm_module_calling_"; empty for the text itself
-  std::string_view suffix;   // e.g. "_arg_2"
-  bool whole() const { return prefix.empty() && suffix.empty(); }
-  std::string formed() const;
-};
+using IdentifierUse = IdentUse;
 
 // Calls `visit` for every identifier that generate_call_macro_with_all_host_functions,
 // generate_synth_wasm_expr_type, generate_synth_dispatch_host_fn_tests and

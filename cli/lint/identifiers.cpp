@@ -21,7 +21,7 @@ struct Finding {
 
 void note(std::map<std::size_t, Finding>& findings, const IdentifierUse& use) {
   Finding& f =
-      findings.try_emplace(use.at.offset, Finding{use.what, &use.text, use.at}).first->second;
+      findings.try_emplace(use.at->offset, Finding{use.what, use.text, *use.at}).first->second;
   f.macros |= macro_bit(use.macro);
 }
 
@@ -34,11 +34,11 @@ bool several(MacroSet macros) {
 void check_identifiers(const Input& in, Diagnostics& out) {
   std::map<std::size_t, Finding> refused, keywords;
   for_each_identifier_use(in.root, [&](const IdentifierUse& use) {
-    if (!use.at.known()) return;  // not a text of the file
-    const bool valid = use.whole() ? is_valid_ident(use.text) : is_valid_ident(use.formed());
+    if (!use.at->known()) return;  // not a text of the file
+    const bool valid = use.whole() ? is_valid_ident(*use.text) : is_valid_ident(use.formed());
     if (!valid) {
       note(refused, use);
-    } else if (use.whole() && keyword_of(use.text)) {
+    } else if (use.whole() && keyword_of(*use.text)) {
       note(keywords, use);
     }
   });

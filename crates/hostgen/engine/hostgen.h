@@ -12,6 +12,7 @@
 //   lex        lex (macro input given as text)
 //   plan       what the generators plan for a description (plan::), for
 //              sizing an expansion and checking its names without running it
+//   names      identifier_uses: the identifiers each macro forms from texts
 //
 // Example, the CLI's `expand` in short:
 //   std::optional<MacroId> id = macro_by_name("generate_synth_wasm_expr_type");
@@ -30,6 +31,7 @@
 #include "base/result.h"
 #include "description.h"
 #include "error.h"
+#include "identifier_uses.h"
 #include "item_sink.h"
 #include "macros.h"
 #include "path.h"

@@ -40,4 +40,16 @@ json::Position LineIndex::char_position(std::size_t offset) const {
   return json::Position{line, offset - line_start + 1};
 }
 
+json::Position LineIndex::char_column_position(std::size_t offset) const {
+  json::Position at = char_position(offset);
+  const std::size_t end = std::min(offset, text_.size());
+  const std::size_t line_start = offset - (at.column - 1);
+  std::size_t column = 1;
+  for (std::size_t i = line_start; i < end; ++i) {
+    if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;
+  }
+  at.column = column + (offset - end);
+  return at;
+}
+
 }  // namespace hostgen

@@ -30,6 +30,10 @@ class LineIndex {
   // `offset`. An offset past the text's end is on its last line.
   json::Position char_position(std::size_t offset) const;
 
+  // The same with the column counted in characters, as the compiler counts
+  // them: every byte that does not continue a UTF-8 sequence is one.
+  json::Position char_column_position(std::size_t offset) const;
+
  private:
   static constexpr std::size_t kBlock = 64 * 1024;
   // The line of a block's first byte and the offset where that line starts.

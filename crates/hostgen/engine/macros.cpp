@@ -9,6 +9,7 @@
 #include "generators.h"
 #include "macro_input.h"
 #include "meta_consts.h"
+#include "panic_place.h"
 
 namespace hostgen {
 namespace {
@@ -86,19 +87,24 @@ std::vector<std::string> expand_file_driven(const MacroEntry& macro, const Token
   for (const Generator& g : macro.generators) {
     if (g.from_description != nullptr) last_reader = &g;
   }
-  for (const Generator& g : macro.generators) {
-    if (g.fixed != nullptr) {
-      g.fixed(out);
-      continue;
+  try {
+    for (const Generator& g : macro.generators) {
+      if (g.fixed != nullptr) {
+        g.fixed(out);
+        continue;
+      }
+      if (!loaded.root) {
+        push_error(loaded.root.error().error, out);
+        continue;
+      }
+      Root& root = loaded.root.value();
+      Result<void> r =
+          g.from_description({root, literal.value(), &g == last_reader ? &root : nullptr}, out);
+      if (!r) push_error(r.error(), out);
     }
-    if (!loaded.root) {
-      push_error(loaded.root.error().error, out);
-      continue;
-    }
-    Root& root = loaded.root.value();
-    Result<void> r =
-        g.from_description({root, literal.value(), &g == last_reader ? &root : nullptr}, out);
-    if (!r) push_error(r.error(), out);
+  } catch (const Panic& p) {
+    // A text of the description that makes no identifier: say where it is.
+    throw Panic(placed_panic(macro.id, literal.value(), p.what()));
   }
   return std::move(loaded.files_read);
 }

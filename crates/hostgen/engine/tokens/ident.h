@@ -23,4 +23,8 @@ bool can_be_raw(std::string_view text);
 // combining characters). Used in panic messages.
 std::string rust_debug_string(std::string_view text);
 
+// The compiler's panic message for a text that is not an identifier:
+// "`\"1x\"` is not a valid identifier".
+std::string invalid_ident_message(std::string_view text);
+
 }  // namespace hostgen

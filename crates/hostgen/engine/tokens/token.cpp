@@ -11,10 +11,12 @@
 
 namespace hostgen {
 
+std::string invalid_ident_message(std::string_view text) {
+  return "`" + rust_debug_string(text) + "` is not a valid identifier";
+}
+
 void Ident::require_valid(std::string_view text) {
-  if (!is_valid_ident(text)) {
-    throw Panic("`" + rust_debug_string(text) + "` is not a valid identifier");
-  }
+  if (!is_valid_ident(text)) throw Panic(invalid_ident_message(text));
 }
 
 Ident Ident::make(std::string_view text, Span span) {
