@@ -76,8 +76,9 @@ TEST(CliExpand, FunctionNamesFollowTheCompilersIdentifiers) {
   };
   TempDir dir;
   for (const Case& c : cases) {
-    dir.write("env.json", testing_support::description_json({testing_support::module_json(
-                              "m", "m", {testing_support::function_json(c.name, {})})}));
+    const std::string text = testing_support::description_json(
+        {testing_support::module_json("m", "m", {testing_support::function_json(c.name, {})})});
+    dir.write("env.json", text);
     CommandResult r = expand({"generate_call_macro_with_all_host_functions", "--manifest-dir",
                               dir.path().string(), "\"env.json\""});
     if (c.message == nullptr) {
@@ -85,8 +86,13 @@ TEST(CliExpand, FunctionNamesFollowTheCompilersIdentifiers) {
       EXPECT_NE(r.out.find(" fn "), std::string::npos) << r.out;
     } else {
       EXPECT_EQ(r.exit_code, 101) << c.name;
-      EXPECT_EQ(r.err,
-                "error: proc macro panicked\n  = help: message: " + std::string(c.message) + "\n");
+      const std::string place =
+          testing_support::line_column_of(text, std::string("\"name\": \"") + c.name + "\"");
+      ASSERT_EQ(place.substr(0, 2), "1:") << text;
+      // The value's quote, after `"name": `.
+      const std::string at = "1:" + std::to_string(std::stoul(place.substr(2)) + 8);
+      EXPECT_EQ(r.err, "error: proc macro panicked\n  = help: message: " + std::string(c.message) +
+                           " (function name at env.json:" + at + ")\n");
     }
   }
 }
