@@ -15,8 +15,9 @@
 #include "hostgen.h"
 #include "lint/lint.h"
 #include "output.h"
-#include "platform/platform.h"
 #include "reporter.h"
+#include "sources.h"
+#include "text_escape.h"
 
 namespace hostgen::cli {
 namespace {
@@ -33,7 +34,9 @@ constexpr const char* kCheckUsage =
     "                            CARGO_MANIFEST_DIR; outside cargo, with neither,\n"
     "                            against the current directory)\n"
     "  --deny-warnings           warnings make the exit status 1\n"
-    "  --message-format FORMAT   human (default) or json: one JSON object a line\n"
+    "  --message-format FORMAT   human (default) or json: one JSON object a line,\n"
+    "                            diagnostics in rustc's shape on stderr, summaries\n"
+    "                            on stdout\n"
     "  --color WHEN              auto (default; off when NO_COLOR is set), always,\n"
     "                            never\n"
     "  --                        ends the options\n"
@@ -48,100 +51,49 @@ std::string counted(std::size_t n, std::string_view noun) {
   return text;
 }
 
-// "PATH: 11 modules, 187 functions, 42 value types": value types are the
-// distinct texts among all argument and return types.
-std::string summary(const std::string& path, const Root& root) {
-  std::size_t functions = 0;
+// The counts of a description: value types are the distinct texts among all
+// argument and return types.
+struct Counts {
+  std::size_t modules = 0, functions = 0, value_types = 0;
+};
+
+Counts count(const Root& root) {
+  Counts c;
   std::unordered_set<std::string_view> types;
   for (const Module& m : root.modules) {
-    functions += m.functions.size();
+    c.functions += m.functions.size();
     for (const Function& f : m.functions) {
       types.insert(f.return_);
       for (const Arg& a : f.args) types.insert(a.type);
     }
   }
-  return path + ": " + counted(root.modules.size(), "module") + ", " +
-         counted(functions, "function") + ", " + counted(types.size(), "value type");
+  c.modules = root.modules.size();
+  c.value_types = types.size();
+  return c;
 }
 
-// The description file, opened again for the excerpts under its
-// diagnostics: only the bytes around each position are read, so that a
-// diagnostic costs the same whatever the file's size.
-class SourceFile {
- public:
-  explicit SourceFile(const std::string& path)
-      : file_(platform::open_for_reading(abs_from_rel_to_manifest(path)).file) {}
-
-  // The bytes from `offset - kAround` to `offset + kAround` (clipped to the
-  // file); `start` is set to where they begin.
-  std::string around(std::size_t offset, std::size_t& start) const {
-    start = offset > kAround ? offset - kAround : 0;
-    std::string text(offset - start + kAround, '\0');
-    text.resize(read_at(start, text.data(), text.size()));
-    return text;
+// "PATH: 11 modules, 187 functions, 42 value types", the path with its
+// hidden characters escaped; in json format one object:
+// {"$message_type":"summary","file":"PATH","modules":11,"functions":187,"value_types":42}
+std::string summary(const std::string& path, const Root& root, MessageFormat format) {
+  const Counts c = count(root);
+  if (format == MessageFormat::Json) {
+    std::string out = "{\"$message_type\":\"summary\",\"file\":";
+    append_json_string(out, path);
+    out += ",\"modules\":" + std::to_string(c.modules) + ",\"functions\":" +
+           std::to_string(c.functions) + ",\"value_types\":" + std::to_string(c.value_types) +
+           "}\n";
+    return out;
   }
-
-  // The offset of a line and byte column (both from 1), found by reading
-  // the file up to that line; nullopt past its end.
-  std::optional<std::size_t> offset_of(std::uint32_t line, std::uint32_t column) const {
-    std::size_t line_start = 0, pos = 0;
-    std::uint32_t at_line = 1;
-    char buffer[64 * 1024];
-    while (at_line < line) {
-      std::size_t n = read_at(pos, buffer, sizeof buffer);
-      if (n == 0) return std::nullopt;
-      for (std::size_t i = 0; i < n && at_line < line; ++i) {
-        if (buffer[i] == '\n') {
-          ++at_line;
-          line_start = pos + i + 1;
-        }
-      }
-      pos += n;
-    }
-    return line_start + (column == 0 ? 0 : column - 1);
-  }
-
- private:
-  static constexpr std::size_t kAround = 256;
-
-  std::size_t read_at(std::size_t offset, char* to, std::size_t size) const {
-    std::size_t done = 0;
-    platform::ErrorCode error = 0;
-    while (file_ && done < size) {
-      std::optional<std::size_t> n = file_->read_at(offset + done, to + done, size - done, error);
-      if (!n || *n == 0) break;
-      done += *n;
-    }
-    return done;
-  }
-
-  // Absent when the file cannot be opened again: no excerpts then.
-  std::optional<platform::ReadableFile> file_;
-};
-
-void report_all(const std::string& path, std::vector<Diagnostic>& found, Reporter& reporter) {
-  std::optional<SourceFile> file;
-  for (Diagnostic& d : found) {
-    if (d.line == 0) {
-      reporter.report(d);
-      continue;
-    }
-    if (!file) file.emplace(path);
-    // A position known only by line and column (the loader's messages).
-    if (d.offset == 0 && !(d.line == 1 && d.column <= 1)) {
-      if (auto offset = file->offset_of(d.line, d.column)) d.offset = *offset;
-    }
-    std::size_t start = 0;
-    std::string text = file->around(d.offset, start);
-    reporter.report(d, text, start);
-  }
+  return shown(path) + ": " + counted(c.modules, "module") + ", " +
+         counted(c.functions, "function") + ", " + counted(c.value_types, "value type") + "\n";
 }
 
 // Checks one description and reports what it finds; prints its summary when
 // it holds no error.
 void check(const std::string& path, Reporter& reporter, Output& out) {
   std::optional<Root> root = load_checked(path, reporter, lint::Rules::All);
-  if (root) out.write(summary(path, *root) + "\n");
+  if (root) out.write(summary(path, *root, reporter.format()));
 }
 
 }  // namespace
@@ -149,10 +101,13 @@ void check(const std::string& path, Reporter& reporter, Output& out) {
 std::optional<Root> load_checked(const std::string& path, Reporter& reporter, lint::Rules rules,
                                  LineIndex* lines) {
   lint::CheckResult result = lint::check_description(path, rules);
-  if (lines != nullptr) *lines = std::move(result.lines);
   bool errors = false;
-  for (const Diagnostic& f : result.diagnostics) errors = errors || f.level == Level::Error;
-  report_all(path, result.diagnostics, reporter);
+  const Sources sources(path, result.lines);
+  for (const Diagnostic& d : result.diagnostics) {
+    errors = errors || d.level == Level::Error;
+    reporter.report(d, sources);
+  }
+  if (lines != nullptr) *lines = std::move(result.lines);
   if (errors) return std::nullopt;
   return std::move(result.root);
 }

@@ -1,17 +1,76 @@
-// One diagnostic of the hostgen command (check, expand, diff): what it says and
-// where in which file, and its two renderings: rustc-style text and one JSON
-// object per line.
+// One diagnostic of the hostgen command (check, expand, diff, doc): what it
+// says, the byte ranges of the files it points at, and its typed notes and
+// suggestions. Positions are byte ranges only; lines and columns are found
+// when the diagnostic is rendered (render.h), from the text it points into
+// (sources.h), so that a diagnostic is made without knowing its file's lines.
+//
+//   Diagnostic d;
+//   d.level = Level::Warning;
+//   d.code = "unknown-member";
+//   d.message = "unknown member \"Name\" in an Arg is ignored";
+//   d.primary = Label{Span{"env.json", 57, 63}, ""};
+//   d.notes.push_back(suggestion("did you mean \"name\"?", Span{"env.json", 57, 63},
+//                                "\"name\"", Applicability::MaybeIncorrect));
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace hostgen::cli {
 
-enum class Level { Error, Warning, Note };
+enum class Level { Error, Warning, Note, Help };
+
+// "error", "warning", "note", "help".
+std::string_view level_name(Level level);
+
+// The bytes [begin, end) of a file, named as the user named it ("<input>"
+// for the macro input of expand). An empty range is a point before `begin`.
+struct Span {
+  std::string file;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// A span with what to say under it (may be empty).
+struct Label {
+  Span at;
+  std::string text;
+};
+
+// How sure a suggested replacement is, as rustc grades its suggestions: a
+// tool applies MachineApplicable ones without asking (`hostgen check --fix`),
+// offers MaybeIncorrect ones, and leaves HasPlaceholders ones to the user.
+enum class Applicability { MachineApplicable, MaybeIncorrect, HasPlaceholders, Unspecified };
+
+// "MachineApplicable", "MaybeIncorrect", "HasPlaceholders", "Unspecified".
+std::string_view applicability_name(Applicability a);
+
+// Text to put in place of the bytes of a note's span.
+struct Suggestion {
+  std::string replacement;
+  Applicability applicability = Applicability::MaybeIncorrect;
+};
+
+enum class NoteKind { Help, Note };
+
+// A line under the diagnostic: "= help: ..." or "= note: ...". A note may
+// point at a span of its own, and a help may suggest a replacement for the
+// bytes of its span (a suggestion always has a span).
+struct Note {
+  NoteKind kind = NoteKind::Note;
+  std::string message;
+  std::optional<Span> at;
+  std::optional<Suggestion> suggestion;
+};
+
+Note help(std::string message);
+Note note(std::string message);
+// A help that suggests replacing the bytes of `at` by `replacement`.
+Note suggestion(std::string message, Span at, std::string replacement,
+                Applicability applicability);
 
 struct Diagnostic {
   Level level = Level::Error;
@@ -19,45 +78,13 @@ struct Diagnostic {
   // "unknown-member"; documented in the README, never reworded.
   std::string code;
   std::string message;
-  // The file as the user named it ("<input>" for the macro input of expand).
-  std::string file;
-  // 1-based position of the offending value; 0 when there is none.
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
-  // Byte offset of the same position in the file.
-  std::size_t offset = 0;
-  // Extra lines shown after the source excerpt, each "help: ..." or "note: ...".
-  std::vector<std::string> notes;
+  // Where the problem is; absent for a problem of no place in a file (a file
+  // that cannot be read, a panic, a failed write).
+  std::optional<Label> primary;
+  // Other places that explain it, e.g. the first of two duplicates.
+  std::vector<Label> secondary;
+  std::vector<Note> notes;
 };
-
-// "error", "warning", "note".
-std::string_view level_name(Level level);
-
-// The text rendering, as rustc prints its diagnostics:
-//
-//   error: MESSAGE
-//    --> FILE:3:15
-//     |
-//   3 |     "name": "r#fn",
-//     |             ^
-//     = help: a note
-//
-// `source` is the text the position points into, or the part of it that
-// starts at byte `source_start` (a few hundred bytes around the position
-// are enough); the excerpt is shown when it holds `offset` (pass an empty
-// view to leave the excerpt out). Long
-// lines are cut to a window around the position, and control, invisible and
-// bidirectional characters are shown as `\u{...}` escapes, so the excerpt can
-// neither reorder nor hide what the terminal shows. Without a position (line
-// 0) only the header and the notes are printed. `colour` adds ANSI colours.
-std::string render_text(const Diagnostic& d, std::string_view source, bool colour,
-                        std::size_t source_start = 0);
-
-// One JSON object on one line (with the newline):
-//   {"level":"error","code":"...","message":"...","file":"...","line":3,
-//    "column":5,"offset":42,"notes":["help: ..."]}
-// line, column and offset are null when the diagnostic has no position.
-std::string render_json(const Diagnostic& d);
 
 enum class MessageFormat { Human, Json };
 enum class ColorChoice { Auto, Always, Never };

@@ -9,6 +9,7 @@
 #include "hostgen.h"
 #include "output.h"
 #include "reporter.h"
+#include "sources.h"
 
 namespace hostgen::cli {
 namespace {
@@ -42,17 +43,16 @@ constexpr const char* kExpandUsage =
 constexpr const char* kInput = "<input>";
 
 // A diagnostic at a byte offset of the macro input (the call site, span 0,
-// is its start).
+// is its start), one character long.
 Diagnostic at_input(std::string code, std::string message, std::string_view input,
                     std::size_t offset) {
-  LineColumn lc = line_column(input, offset);
   Diagnostic d;
   d.code = std::move(code);
   d.message = std::move(message);
-  d.file = kInput;
-  d.line = static_cast<std::uint32_t>(lc.line);
-  d.column = static_cast<std::uint32_t>(lc.column);
-  d.offset = std::min(offset, input.size());
+  const std::size_t begin = std::min(offset, input.size());
+  std::size_t end = std::min(begin + 1, input.size());
+  while (end < input.size() && (static_cast<unsigned char>(input[end]) & 0xC0) == 0x80) ++end;
+  d.primary = Label{Span{kInput, begin, end}, ""};
   return d;
 }
 
@@ -104,7 +104,8 @@ int run_expand(const std::vector<std::string>& args) {
   }
   if (!*lexed) {
     const LexError& error = lexed->error();
-    reporter.report(at_input("lex", error.message, input, error.offset), input);
+    const LineIndex text(input);
+    reporter.report(at_input("lex", error.message, input, error.offset), Sources(kInput, text));
     return 2;
   }
 
@@ -128,9 +129,13 @@ int run_expand(const std::vector<std::string>& args) {
   }
 
   const std::vector<GeneratorError>& errors = expansion.compile_errors;
-  for (const auto& e : errors) {
-    std::size_t offset = e.span.id == 0 ? 0 : e.span.id - 1;
-    reporter.report(at_input("compile-error", e.message, input, offset), input);
+  if (!errors.empty()) {
+    const LineIndex text(input);
+    const Sources sources(kInput, text);
+    for (const auto& e : errors) {
+      std::size_t offset = e.span.id == 0 ? 0 : e.span.id - 1;
+      reporter.report(at_input("compile-error", e.message, input, offset), sources);
+    }
   }
   return errors.empty() ? 0 : 1;
 }

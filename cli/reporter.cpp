@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "output.h"
+#include "render.h"
 
 namespace hostgen::cli {
 
@@ -12,11 +13,11 @@ Reporter::Reporter(const Arguments& args) : Reporter(args.format, args.colour) {
 Reporter::Reporter(MessageFormat format, ColorChoice colour)
     : format_(format), colour_(use_colour(colour, 2)) {}
 
-void Reporter::report(const Diagnostic& d, std::string_view source, std::size_t source_start) {
+void Reporter::report(const Diagnostic& d, const Sources& sources) {
   if (d.level == Level::Error) ++errors_;
   if (d.level == Level::Warning) ++warnings_;
-  write_stderr(format_ == MessageFormat::Json ? render_json(d)
-                                              : render_text(d, source, colour_, source_start));
+  write_stderr(format_ == MessageFormat::Json ? render_json(d, sources)
+                                              : render_text(d, sources, colour_));
 }
 
 void Reporter::error(std::string_view code, std::string message) {
@@ -30,7 +31,7 @@ void Reporter::panicked(std::string_view message) {
   Diagnostic d;
   d.code = "panic";
   d.message = "proc macro panicked";
-  d.notes.push_back("help: message: " + std::string(message));
+  d.notes.push_back(help("message: " + std::string(message)));
   report(d);
 }
 

@@ -7,6 +7,7 @@
 
 #include "args.h"
 #include "diagnostic.h"
+#include "sources.h"
 
 namespace hostgen::cli {
 
@@ -15,9 +16,8 @@ class Reporter {
   explicit Reporter(const Arguments& args);
   Reporter(MessageFormat format, ColorChoice colour);
 
-  // Reports `d`; `source` is the text its position points into, or the
-  // part of it from byte `source_start` (see render_text), unused for JSON.
-  void report(const Diagnostic& d, std::string_view source = {}, std::size_t source_start = 0);
+  // Reports `d`, placed in the texts of `sources` (render.h).
+  void report(const Diagnostic& d, const Sources& sources = {});
   // A diagnostic without a position.
   void error(std::string_view code, std::string message);
   // A panic of the engine, worded as the compiler reports a failed macro
@@ -26,6 +26,7 @@ class Reporter {
 
   std::size_t errors() const { return errors_; }
   std::size_t warnings() const { return warnings_; }
+  MessageFormat format() const { return format_; }
 
  private:
   MessageFormat format_;

@@ -174,13 +174,13 @@ void check_expansion_sizes(const Input& in, Diagnostics& out) {
   for (const ExpansionEstimate& e : estimate_expansions(in.root)) {
     if (e.bytes < kLargeExpansion) continue;
     const SourcePosition none;
-    Diagnostic d = diagnostic_at(in, Level::Warning, "large-expansion",
+    Diagnostic d = diagnostic_at(in, rule("large-expansion"),
                                  std::string(macro_name(e.macro)) + " would expand to about " +
                                      megabytes(e.bytes) + " of Rust source",
                                  e.largest != nullptr ? e.largest->name_at : none);
     if (e.largest != nullptr) {
-      d.notes.push_back("note: function " + quoted(e.largest->name) + " alone accounts for about " +
-                        megabytes(e.largest_bytes) + ": " + e.largest_reason);
+      d.notes.push_back(note("function " + quoted(e.largest->name) + " alone accounts for about " +
+                             megabytes(e.largest_bytes) + ": " + e.largest_reason));
     }
     out.push_back(std::move(d));
   }

@@ -7,7 +7,10 @@ namespace hostgen::cli::lint {
 
 void check_export_names(const Input& in, Diagnostics& out) {
   for (DescriptionProblem& p : hostgen::check_description(in.root, in.file)) {
-    out.push_back(diagnostic_at(in, Level::Error, std::string(p.kind), std::move(p.message), p.at));
+    // The engine's problem kinds are the codes of this rule's rows.
+    const Rule* r = find_rule(p.kind);
+    if (r == nullptr) r = find_rule("export-name");
+    out.push_back(diagnostic_at(in, RuleRef{r}, std::move(p.message), p.at));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "lint/identifier_uses.h"
 #include "lint/keywords.h"
 #include "lint/rules.h"
+#include "text_escape.h"
 #include "tokens/ident.h"
 
 namespace hostgen::cli::lint {
@@ -43,19 +44,22 @@ void check_identifiers(const Input& in, Diagnostics& out) {
     }
   });
   for (const auto& [offset, f] : refused) {
-    Diagnostic d = diagnostic_at(in, Level::Error, "invalid-identifier",
+    Diagnostic d = diagnostic_at(in, rule("invalid-identifier"),
                                  std::string(f.what) + " " + quoted(*f.text) +
                                      " is not a valid identifier: " + macro_list(f.macros) +
                                      (several(f.macros) ? " panic" : " panics") + " on it",
                                  f.at);
     if (f.text->rfind("r#", 0) == 0) {
-      d.notes.push_back(
-          "help: names are taken as written and never made raw identifiers; drop the `r#`");
+      std::string unraw;
+      append_json_string(unraw, std::string_view(*f.text).substr(2));
+      d.notes.push_back(suggestion(
+          "names are taken as written and never made raw identifiers; drop the `r#`",
+          value_span(in, f.at), std::move(unraw), Applicability::MaybeIncorrect));
     }
     out.push_back(std::move(d));
   }
   for (const auto& [offset, f] : keywords) {
-    out.push_back(diagnostic_at(in, Level::Warning, "keyword",
+    out.push_back(diagnostic_at(in, rule("keyword"),
                                 std::string(f.what) + " " + quoted(*f.text) + " is " +
                                     describe(*keyword_of(*f.text)) + ": " + macro_list(f.macros) +
                                     (several(f.macros) ? " use" : " uses") + " it as a name",

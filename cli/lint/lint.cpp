@@ -1,38 +1,51 @@
 #include "lint/lint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
+#include "hidden_characters.h"
 #include "hostgen.h"
 #include "lint/rules.h"
+#include "sources.h"
 #include "tokens/ident.h"
 #include "tokens/utf8.h"
 
 namespace hostgen::cli::lint {
 
-namespace {
-
-std::uint32_t clamp_u32(std::size_t v) {
-  return static_cast<std::uint32_t>(std::min<std::size_t>(v, UINT32_MAX));
+Span value_span(const Input& in, const SourcePosition& at) {
+  const std::string_view text = in.lines.text();
+  const std::size_t begin = std::min(at.offset, text.size());
+  std::size_t end = begin;
+  if (end < text.size() && text[end] == '"') {
+    // A string: to its closing quote, over escapes.
+    for (++end; end < text.size() && text[end] != '"'; ++end) {
+      if (text[end] == '\\') ++end;
+    }
+    end = std::min(end + 1, text.size());
+  } else if (end < text.size() && (text[end] == '{' || text[end] == '[')) {
+    ++end;
+  } else {
+    // A number or a literal name.
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                 text[end] == '-' || text[end] == '+' || text[end] == '.')) {
+      ++end;
+    }
+    if (end == begin && end < text.size()) ++end;
+  }
+  return Span{in.file, begin, end};
 }
 
-}  // namespace
-
-Diagnostic diagnostic_at(const Input& in, Level level, std::string_view code, std::string message,
+Diagnostic diagnostic_at(const Input& in, RuleRef rule, std::string message,
                          const SourcePosition& at) {
   Diagnostic d;
-  d.level = level;
-  d.code = std::string(code);
+  d.level = rule.rule->level;
+  d.code = std::string(rule.rule->code);
   d.message = std::move(message);
-  d.file = in.file;
-  if (at.known()) {
-    json::Position p = in.lines.char_position(at.offset);
-    d.line = clamp_u32(p.line);
-    d.column = clamp_u32(p.column);
-    d.offset = at.offset;
-  }
+  if (at.known()) d.primary = Label{value_span(in, at), ""};
   return d;
 }
 
@@ -44,10 +57,8 @@ std::string quoted(std::string_view text) {
     const std::int32_t c = decode_utf8(debug, i);
     if (c < 0) {
       out += debug[i++];
-    } else if (is_invisible(static_cast<char32_t>(c))) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
-      out += buf;
+    } else if (is_hidden_character(static_cast<char32_t>(c))) {
+      append_unicode_escape(out, static_cast<char32_t>(c));
     } else {
       out.append(debug, start, i - start);
     }
@@ -56,9 +67,8 @@ std::string quoted(std::string_view text) {
 }
 
 std::string where(const Input& in, const SourcePosition& at) {
-  json::Position p = in.lines.char_position(at.offset);
-  return "line " + std::to_string(clamp_u32(p.line)) + " column " +
-         std::to_string(clamp_u32(p.column));
+  const Location l = locate(in.lines, at.offset);
+  return "line " + std::to_string(l.line) + " column " + std::to_string(l.column);
 }
 
 namespace {
@@ -67,7 +77,7 @@ namespace {
 // without a position come last.
 void sort_by_position(Diagnostics& out) {
   auto key = [](const Diagnostic& d) {
-    return d.line == 0 ? std::numeric_limits<std::size_t>::max() : d.offset;
+    return d.primary ? d.primary->at.begin : std::numeric_limits<std::size_t>::max();
   };
   std::stable_sort(out.begin(), out.end(),
                    [&](const Diagnostic& a, const Diagnostic& b) { return key(a) < key(b); });
@@ -77,30 +87,26 @@ void sort_by_position(Diagnostics& out) {
 
 CheckResult check_description(const std::string& path, Rules rules) {
   CheckResult result;
-  LoadedDescription load = load_env_file(PathLiteral{path, Span::call_site()},
+  LoadedDescription load = load_env_file(PathLiteral{path, hostgen::Span::call_site()},
                                          LoadOptions{.keep_text = true, .note_skipped = true});
   if (load.text) result.lines = std::move(*load.text);
   Result<Root, LoadFailure>& loaded = load.root;
-  // Members skipped before a failure are reported too: a misspelt required
-  // member is both missing and unknown.
   const Root none;
   if (loaded) result.root = std::move(loaded).value();
   const Input in{path, result.root ? *result.root : none, load.skipped, result.lines};
   Diagnostics& out = result.diagnostics;
-  if (!result.root) {
-    out.push_back(load_error(path, load));
-    if (rules == Rules::All) check_unknown_members(in, out);
-    sort_by_position(out);
-    return result;
+  if (!result.root) out.push_back(load_error(path, load.root.error(), result.lines));
+  for (std::size_t i = 0; i < std::size(kRules); ++i) {
+    const Rule& r = kRules[i];
+    if (r.run == nullptr || (i > 0 && kRules[i - 1].run == r.run)) continue;
+    // Members skipped before a failure are reported too: a misspelt
+    // required member is both missing and unknown.
+    const bool runs = r.stage == Stage::Structure ? result.root.has_value()
+                      : r.stage == Stage::Text    ? rules == Rules::All
+                      : r.stage == Stage::Names   ? rules == Rules::All && result.root.has_value()
+                                                  : false;
+    if (runs) r.run(in, out);
   }
-  check_export_names(in, out);
-  if (rules == Rules::Structure) return result;
-  check_identifiers(in, out);
-  check_name_collisions(in, out);
-  check_protocol_ranges(in, out);
-  check_unknown_members(in, out);
-  check_invisible_characters(in, out);
-  check_expansion_sizes(in, out);
   sort_by_position(out);
   return result;
 }

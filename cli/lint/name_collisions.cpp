@@ -58,10 +58,11 @@ class Namespace {
       const std::string context = function == nullptr ? "" : " in function " + quoted(*function);
       if (report_duplicates_) {
         Diagnostic d =
-            diagnostic_at(in_, Level::Warning, "duplicate-name",
+            diagnostic_at(in_, rule("duplicate-name"),
                           "duplicate " + std::string(what_) + " " + quoted(text) +
                               std::string(context) + ", first at " + where(in_, *exact->second.at),
                           at);
+        d.secondary.push_back(Label{value_span(in_, *exact->second.at), "first here"});
         out_.push_back(std::move(d));
       }
       return;
@@ -70,13 +71,14 @@ class Namespace {
     if (first_form) return;
     const std::string context = function == nullptr ? "" : " in function " + quoted(*function);
     Diagnostic d =
-        diagnostic_at(in_, Level::Warning, "nfc-twin",
+        diagnostic_at(in_, rule("nfc-twin"),
                       std::string(what_) + " " + quoted(text) + std::string(context) + " and " +
                           quoted(*twin->second.text) + " at " + where(in_, *twin->second.at) +
                           " are one identifier after NFC normalization",
                       at);
-    d.notes.push_back("note: " + code_points(text) + " here, " + code_points(*twin->second.text) +
-                      " there; the compiler compares identifiers in NFC");
+    d.secondary.push_back(Label{value_span(in_, *twin->second.at), "the same identifier"});
+    d.notes.push_back(note(code_points(text) + " here, " + code_points(*twin->second.text) +
+                           " there; the compiler compares identifiers in NFC"));
     out_.push_back(std::move(d));
   }
 
@@ -124,7 +126,7 @@ void check_expression_variants(const Input& in, Diagnostics& out) {
     for (const Function& f : m.functions) {
       if (!f.name_at.known() || !is_valid_ident(f.name)) continue;
       if (made[f.return_].count(to_nfc(f.name)) == 0) continue;
-      out.push_back(diagnostic_at(in, Level::Warning, "generated-name",
+      out.push_back(diagnostic_at(in, rule("generated-name"),
                                   "function name " + quoted(f.name) +
                                       " makes generate_synth_wasm_expr_type emit variant `" +
                                       f.name + "` of `Expr" + f.return_ +

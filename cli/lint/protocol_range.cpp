@@ -8,7 +8,7 @@ void check_protocol_ranges(const Input& in, Diagnostics& out) {
     for (const Function& f : m.functions) {
       if (!f.min_supported_protocol || !f.max_supported_protocol) continue;
       if (*f.min_supported_protocol <= *f.max_supported_protocol) continue;
-      out.push_back(diagnostic_at(in, Level::Warning, "protocol-range",
+      out.push_back(diagnostic_at(in, rule("protocol-range"),
                                   "min_supported_protocol " +
                                       std::to_string(*f.min_supported_protocol) +
                                       " is greater than max_supported_protocol " +

@@ -1,7 +1,16 @@
-// The rule families behind check_description, one file each. Every rule
-// reads a loaded description and appends its diagnostics.
+// The rules of `hostgen check`, declared once: each row of kRules gives a
+// diagnostic's code, level, the stage it runs at, the one-line summary that
+// `hostgen check --list-rules` and the README show, and the function that
+// finds it. Rows that one pass finds together share their function (for
+// example invalid identifiers and keywords) and stand next to each other;
+// the linter calls each function once, in table order.
+//
+// A new rule is its file, a row here and a fixture under tests/data/check/
+// with its blessed expected output.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,30 +25,27 @@ struct Input {
   const std::string& file;  // as the user named it
   const Root& root;
   const std::vector<SkippedMember>& skipped;  // members the loader ignored
-  const LineIndex& lines;                     // of the text loaded, for positions
+  const LineIndex& lines;                     // the text loaded, for spans and positions
 };
 
 using Diagnostics = std::vector<Diagnostic>;
+using RuleFunction = void (*)(const Input&, Diagnostics&);
 
-// A diagnostic at the start of a value of the description.
-Diagnostic diagnostic_at(const Input& in, Level level, std::string_view code, std::string message,
-                         const SourcePosition& at);
+// When a rule runs.
+enum class Stage {
+  Load,       // found by the loader itself: a description that does not load
+  Structure,  // on a loaded description, for every command that loads one (check, diff, doc)
+  Text,       // check only, whether the description loaded or not
+  Names,      // check only, on a loaded description
+};
 
-// A text as the messages quote it: Rust's debug form, "sleep-for", "a\0b",
-// with invisible and bidirectional-control characters escaped too: "a\u{200b}".
-std::string quoted(std::string_view text);
-
-// True for a bidirectional control or an invisible character, e.g. U+202E
-// or U+200B (invisible_characters.cpp).
-bool is_invisible(char32_t c);
-
-// A position as messages refer to it: "line 3 column 15".
-std::string where(const Input& in, const SourcePosition& at);
-
-// Load failure (load_error.cpp): the loader's message, placed where the
-// reader failed; code "read" when the file cannot be opened or is no
-// regular file, "parse" for everything after.
-Diagnostic load_error(const std::string& file, const LoadedDescription& loaded);
+struct Rule {
+  std::string_view code;
+  Level level;
+  Stage stage;
+  std::string_view summary;
+  RuleFunction run;  // nullptr for the loader's own diagnostics
+};
 
 // Export names and module sizes as the enumeration macro checks them
 // (export_names.cpp).
@@ -59,11 +65,120 @@ void check_protocol_ranges(const Input& in, Diagnostics& out);
 // (unknown_members.cpp).
 void check_unknown_members(const Input& in, Diagnostics& out);
 
-// Expansions estimated to be very large (expansion_size.cpp).
-void check_expansion_sizes(const Input& in, Diagnostics& out);
-
 // Bidirectional-control and invisible characters in texts
 // (invisible_characters.cpp).
 void check_invisible_characters(const Input& in, Diagnostics& out);
+
+// Expansions estimated to be very large (expansion_size.cpp).
+void check_expansion_sizes(const Input& in, Diagnostics& out);
+
+inline constexpr Rule kRules[] = {
+    {"read", Level::Error, Stage::Load,
+     "a file that cannot be opened or is no regular file: the loader's message", nullptr},
+    {"parse", Level::Error, Stage::Load,
+     "a file whose content does not map to the records: the loader's message, at its place",
+     nullptr},
+    {"export-name", Level::Error, Stage::Structure,
+     "a function whose export is not the one its position dictates, or a reused "
+     "module-export.function-export pair",
+     check_export_names},
+    {"module-size", Level::Error, Stage::Structure,
+     "a module of more than 4032 functions, at the first one past the limit", check_export_names},
+    {"invalid-identifier", Level::Error, Stage::Names,
+     "a text that a macro makes an identifier of (with its prefix, e.g. `wasm_module_calling_`) "
+     "and that is none; the message names every macro that panics on it",
+     check_identifiers},
+    {"keyword", Level::Warning, Stage::Names,
+     "a name that a macro emits as it is and that is a keyword (strict, reserved or weak; by "
+     "edition) or `_`",
+     check_identifiers},
+    {"duplicate-name", Level::Warning, Stage::Names,
+     "two functions of one name (their builders and tests collide), or two arguments of one "
+     "name in a function",
+     check_name_collisions},
+    {"nfc-twin", Level::Warning, Stage::Names,
+     "module, function, type or argument names that differ as bytes but are one identifier once "
+     "normalised to NFC, as the compiler compares them",
+     check_name_collisions},
+    {"generated-name", Level::Warning, Stage::Names,
+     "a function named like a variant that the expression macro makes itself in the enum of the "
+     "function's return type (`sub_Bool` returning `Val`, `existing_or_sub_expr`, `Bool_const` "
+     "returning `Bool`)",
+     check_name_collisions},
+    {"protocol-range", Level::Warning, Stage::Names,
+     "`min_supported_protocol` greater than `max_supported_protocol`", check_protocol_ranges},
+    {"unknown-member", Level::Warning, Stage::Text,
+     "a member that no record has and that the loader skips, with the known key it most likely "
+     "misspells",
+     check_unknown_members},
+    {"invisible-character", Level::Warning, Stage::Names,
+     "a bidirectional-control or invisible character (U+202E, U+200B, ...) in any text",
+     check_invisible_characters},
+    {"large-expansion", Level::Warning, Stage::Names,
+     "a macro whose expansion is estimated at more than 100 MB of source (from counts and name "
+     "lengths, within a few percent), with the function that contributes most",
+     check_expansion_sizes},
+};
+
+// The row of `code`; a code no row has does not compile where a constant is
+// asked for (diagnostic_at's callers), and is nullptr at run time.
+constexpr const Rule* find_rule(std::string_view code) {
+  for (const Rule& r : kRules) {
+    if (r.code == code) return &r;
+  }
+  return nullptr;
+}
+
+// A rule named at compile time: `rule("keyword")`.
+struct RuleRef {
+  const Rule* rule;
+};
+consteval RuleRef rule(std::string_view code) {
+  const Rule* r = find_rule(code);
+  if (r == nullptr) throw "no rule has this code";  // not a constant: a compile error
+  return RuleRef{r};
+}
+
+// Rows that share a function stand together and run at one stage, so that
+// calling each function once where its first row stands runs each rule once.
+constexpr bool shared_functions_adjacent() {
+  const std::size_t n = std::size(kRules);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (kRules[i].run != nullptr && kRules[i].run == kRules[j].run &&
+          kRules[j - 1].run != kRules[i].run) {
+        return false;
+      }
+    }
+    if (i > 0 && kRules[i].run != nullptr && kRules[i].run == kRules[i - 1].run &&
+        kRules[i].stage != kRules[i - 1].stage) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(shared_functions_adjacent());
+
+// A diagnostic of `rule` at the value that starts at `at` (its span is the
+// value's first token: a whole string, a number, or an opening bracket), or
+// without a place when `at` is unknown.
+Diagnostic diagnostic_at(const Input& in, RuleRef rule, std::string message,
+                         const SourcePosition& at);
+
+// The span of the JSON token that starts at `at` in the loaded text.
+Span value_span(const Input& in, const SourcePosition& at);
+
+// A text as the messages quote it: Rust's debug form, "sleep-for", "a\0b",
+// with hidden characters (hidden_characters.h) escaped too: "a\u{200b}".
+std::string quoted(std::string_view text);
+
+// A position as messages refer to it: "line 3 column 15" (characters).
+std::string where(const Input& in, const SourcePosition& at);
+
+// Load failure (load_error.cpp): the reader's text at the span where it
+// stopped in `lines` (the text read), or the loader's message worded for a
+// terminal; code "read" or "parse" by the failure's kind.
+Diagnostic load_error(const std::string& file, const LoadFailure& failure,
+                      const LineIndex& lines);
 
 }  // namespace hostgen::cli::lint

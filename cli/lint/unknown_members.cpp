@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lint/rules.h"
+#include "text_escape.h"
 
 namespace hostgen::cli::lint {
 namespace {
@@ -60,13 +61,24 @@ std::string_view suggestion(std::string_view key, const std::vector<std::string_
 
 void check_unknown_members(const Input& in, Diagnostics& out) {
   for (const SkippedMember& m : in.skipped) {
-    Diagnostic d = diagnostic_at(in, Level::Warning, "unknown-member",
+    Diagnostic d = diagnostic_at(in, rule("unknown-member"),
                                  "unknown member " + quoted(m.key) + " in " +
                                      (m.record == "Arg" ? "an " : "a ") + std::string(m.record) +
                                      " is ignored",
                                  m.at);
     if (std::string_view s = suggestion(m.key, m.known_keys); !s.empty()) {
-      d.notes.push_back("help: did you mean " + quoted(s) + "?");
+      // The key in its right case is what was meant; another key is a guess.
+      const bool case_slip = std::equal(s.begin(), s.end(), m.key.begin(), m.key.end(),
+                                        [](char a, char b) {
+                                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                                 std::tolower(static_cast<unsigned char>(b));
+                                        });
+      std::string key;
+      append_json_string(key, s);
+      d.notes.push_back(cli::suggestion("did you mean " + quoted(s) + "?", value_span(in, m.at),
+                                   std::move(key),
+                                   case_slip ? Applicability::MachineApplicable
+                                             : Applicability::MaybeIncorrect));
     }
     out.push_back(std::move(d));
   }

@@ -34,6 +34,9 @@ class LineIndex {
   // them: every byte that does not continue a UTF-8 sequence is one.
   json::Position char_column_position(std::size_t offset) const;
 
+  // The text, as appended.
+  std::string_view text() const { return text_; }
+
  private:
   static constexpr std::size_t kBlock = 64 * 1024;
   // The line of a block's first byte and the offset where that line starts.

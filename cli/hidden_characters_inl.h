@@ -1,4 +1,4 @@
-// The template part of text_escape.h.
+// The template part of hidden_characters.h.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,8 @@ void split_hidden(std::string_view text, Plain plain, Hidden hidden) {
   std::size_t start = 0, i = 0;
   while (i < text.size()) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
-    // Only these bytes start a hidden character.
-    if (b >= 0x20 && b != 0x7F && b != 0xC2 && b != 0xD8 && b != 0xE2 && b != 0xEF) {
+    // Printable ASCII is never hidden.
+    if (b >= 0x20 && b < 0x7F) {
       ++i;
       continue;
     }
