@@ -1,7 +1,7 @@
 // `hostgen check`: loads host-interface descriptions the way the macros do,
 // runs the linter's rules (lint/), reports every problem, and prints a
 // one-line summary per valid description.
-#include <cerrno>
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "hostgen.h"
 #include "lint/lint.h"
+#include "lint/rules.h"
 #include "output.h"
 #include "reporter.h"
 #include "sources.h"
@@ -34,6 +35,8 @@ constexpr const char* kCheckUsage =
     "                            CARGO_MANIFEST_DIR; outside cargo, with neither,\n"
     "                            against the current directory)\n"
     "  --deny-warnings           warnings make the exit status 1\n"
+    "  --list-rules              print the rules (code, level, what each reports)\n"
+    "                            and check nothing\n"
     "  --message-format FORMAT   human (default) or json: one JSON object a line,\n"
     "                            diagnostics in rustc's shape on stderr, summaries\n"
     "                            on stdout\n"
@@ -80,13 +83,40 @@ std::string summary(const std::string& path, const Root& root, MessageFormat for
   if (format == MessageFormat::Json) {
     std::string out = "{\"$message_type\":\"summary\",\"file\":";
     append_json_string(out, path);
-    out += ",\"modules\":" + std::to_string(c.modules) + ",\"functions\":" +
-           std::to_string(c.functions) + ",\"value_types\":" + std::to_string(c.value_types) +
-           "}\n";
+    out += ",\"modules\":" + std::to_string(c.modules) +
+           ",\"functions\":" + std::to_string(c.functions) +
+           ",\"value_types\":" + std::to_string(c.value_types) + "}\n";
     return out;
   }
   return shown(path) + ": " + counted(c.modules, "module") + ", " +
          counted(c.functions, "function") + ", " + counted(c.value_types, "value type") + "\n";
+}
+
+// The rule table, one line a rule:
+//   export-name  error    a function whose export is not the one ...
+// in json format one object a line:
+//   {"$message_type":"rule","code":"export-name","level":"error","summary":"..."}
+std::string rule_list(MessageFormat format) {
+  std::size_t widest = 0;
+  for (const lint::Rule& r : lint::kRules) widest = std::max(widest, r.code.size());
+  std::string out;
+  for (const lint::Rule& r : lint::kRules) {
+    if (format == MessageFormat::Json) {
+      out += "{\"$message_type\":\"rule\",\"code\":";
+      append_json_string(out, r.code);
+      out += ",\"level\":";
+      append_json_string(out, level_name(r.level));
+      out += ",\"summary\":";
+      append_json_string(out, r.summary);
+      out += "}\n";
+    } else {
+      const std::string_view level = level_name(r.level);
+      out.append(r.code).append(widest + 2 - r.code.size(), ' ');
+      out.append(level).append(9 - level.size(), ' ');
+      out.append(r.summary).append("\n");
+    }
+  }
+  return out;
 }
 
 // Checks one description and reports what it finds; prints its summary when
@@ -113,9 +143,16 @@ std::optional<Root> load_checked(const std::string& path, Reporter& reporter, li
 }
 
 int run_check(const std::vector<std::string>& args) {
-  Arguments parsed = parse_arguments(args, {"--deny-warnings"});
+  Arguments parsed = parse_arguments(args, {"--deny-warnings", "--list-rules"});
   if (parsed.error) return usage_error(parsed, *parsed.error, kCheckUsage);
   if (parsed.help) return print_help(kCheckUsage);
+  if (parsed.has_flag("--list-rules")) {
+    if (int err = write_all(1, rule_list(parsed.format))) {
+      Reporter(parsed).error("io", "writing the rules: " + os_error_text(err));
+      return 2;
+    }
+    return 0;
+  }
   if (parsed.positional.empty()) return usage_error(parsed, "no description named", kCheckUsage);
   set_manifest_dir(parsed);
   Reporter reporter(parsed);

@@ -69,8 +69,7 @@ struct Note {
 Note help(std::string message);
 Note note(std::string message);
 // A help that suggests replacing the bytes of `at` by `replacement`.
-Note suggestion(std::string message, Span at, std::string replacement,
-                Applicability applicability);
+Note suggestion(std::string message, Span at, std::string replacement, Applicability applicability);
 
 struct Diagnostic {
   Level level = Level::Error;

@@ -164,9 +164,8 @@ void draw_line(std::string& out, std::string_view text, std::vector<Placed> on_l
 // lines are left out between them.
 void draw_excerpt(std::string& out, std::string_view text, std::vector<Placed> labels,
                   const std::string& pad, const Painter& paint, Level level) {
-  std::stable_sort(labels.begin(), labels.end(), [](const Placed& a, const Placed& b) {
-    return a.line.number < b.line.number;
-  });
+  std::stable_sort(labels.begin(), labels.end(),
+                   [](const Placed& a, const Placed& b) { return a.line.number < b.line.number; });
   paint(out, kBlue, pad + " |");
   out.push_back('\n');
   std::size_t previous = 0;
@@ -226,7 +225,7 @@ std::string render_text(const Diagnostic& d, const Sources& sources, bool colour
   for (std::size_t k = 0; k < files.size(); ++k) {
     const File& f = files[k];
     out += pad;
-    paint(out, kBlue, k == 0 ? "--> " : "::: ");
+    paint(out, kBlue, k == 0 ? "--> " : " ::: ");
     append_printable(out, f.name, false);
     if (f.text != nullptr) {
       const Location at = locate(*f.text, f.labels.front().label->at.begin);

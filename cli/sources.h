@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "line_index.h"
+#include "hostgen.h"
 
 namespace hostgen::cli {
 

@@ -454,21 +454,21 @@ TEST(CheckCommand, ReportsEveryExportNameViolationWithLineAndColumn) {
             "  |\n"
             "8 |       {\"export\": \"2\", \"name\": \"get_ledger_sequence\", \"args\": [], "
             "\"return\": \"U32Val\"},\n"
-            "  |                  ^\n"
+            "  |                  ^^^\n"
             "error: duplicate host function export-name in 'violations.json': "
             "'x._' used by both 'extra.log_again' and 'context.log'\n"
             "  --> violations.json:16:18\n"
             "   |\n"
             "16 |       {\"export\": \"_\", \"name\": \"log_again\", \"args\": [], "
             "\"return\": \"Void\"},\n"
-            "   |                  ^\n"
+            "   |                  ^^^\n"
             "error: unexpected host function export-name in 'violations.json': "
             "extra.obj_cmp_again uses 'a' but expected '0'\n"
             "  --> violations.json:17:20\n"
             "   |\n"
             "17 |         {\"export\": \"a\", \"name\": \"obj_cmp_again\", \"args\": [], "
             "\"return\": \"i64\"}\n"
-            "   |                    ^\n");
+            "   |                    ^^^\n");
 }
 #endif
 

@@ -70,15 +70,44 @@ lint::MacroSet named_as_panicking(const std::vector<Diagnostic>& diagnostics) {
 
 // Gives whether the description failed to load, so that callers can tell
 // their corpus exercised that path.
+// The loader's message as the macros give it, from check's diagnostic of a
+// load failure: check shows the reader's text at its span ("trailing comma"
+// at 2:48), where the macros say "error parsing file 'P': trailing comma at
+// line 2 column 48" (columns in bytes), and says "cannot read 'P': ..." and
+// "cannot parse 'P': ..." for "error reading file 'P': ..." and "error
+// parsing file 'P': ...".
+std::string as_the_macros_say(const Diagnostic& d, const std::string& path, const LineIndex& lines,
+                              bool column_zero) {
+  if (d.primary) {
+    // The reader says column 0 for a place before a line's first byte (an
+    // empty text's end); the span's start is that byte then.
+    const json::Position at = lines.char_position(d.primary->at.begin);
+    const std::size_t column = at.column == 1 && column_zero ? 0 : at.column;
+    return "error parsing file '" + path + "': " + d.message + " at line " +
+           std::to_string(at.line) + " column " + std::to_string(column);
+  }
+  for (auto [shown, said] :
+       {std::pair<std::string, std::string>{"cannot read ", "error reading file "},
+        {"cannot parse ", "error parsing file "}}) {
+    if (d.message.rfind(shown, 0) == 0) return said + d.message.substr(shown.size());
+  }
+  ADD_FAILURE() << "a load error worded as no load error is: " << d.message;
+  return d.message;
+}
+
 bool expect_agreement(const std::string& path) {
   SCOPED_TRACE(path);
-  const std::vector<Diagnostic> diagnostics = lint::check_description(path).diagnostics;
+  const lint::CheckResult checked = lint::check_description(path);
+  const std::vector<Diagnostic>& diagnostics = checked.diagnostics;
   std::size_t errors = 0;
-  std::string load_message;
+  std::string load_message, load_message_column_zero;
   for (const Diagnostic& d : diagnostics) {
     if (d.level != Level::Error) continue;
     ++errors;
-    if (d.code == "read" || d.code == "parse") load_message = d.message;
+    if (d.code == "read" || d.code == "parse") {
+      load_message = as_the_macros_say(d, path, checked.lines, false);
+      load_message_column_zero = as_the_macros_say(d, path, checked.lines, true);
+    }
   }
   const lint::MacroSet named = named_as_panicking(diagnostics);
   bool any_failed = false;
@@ -99,7 +128,7 @@ bool expect_agreement(const std::string& path) {
     }
     // A description that does not load is the same error everywhere.
     for (const std::string& e : o.compile_errors) {
-      if (!load_message.empty()) {
+      if (!load_message.empty() && e != load_message_column_zero) {
         EXPECT_EQ(e, load_message);
       }
     }

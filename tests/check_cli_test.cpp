@@ -140,9 +140,9 @@ TEST(CheckCli, ReportsTheLoadersMessage) {
   Outcome r = check({"--manifest-dir", kData, "null.json"});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
+  // The place is given once, by the "-->" line; the file is named there.
   EXPECT_EQ(r.err,
-            "error: error parsing file 'null.json': invalid type: null, expected struct Root at "
-            "line 1 column 4\n"
+            "error: invalid type: null, expected struct Root\n"
             " --> null.json:1:4\n"
             "  |\n"
             "1 | null\n"
@@ -150,12 +150,13 @@ TEST(CheckCli, ReportsTheLoadersMessage) {
 
   r = check({"--manifest-dir", kData, "nope.json"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err,
-            "error: error reading file 'nope.json': No such file or directory (os error 2)\n");
+  EXPECT_EQ(r.err, "error: cannot read 'nope.json': No such file or directory (os error 2)\n");
 
   r = check({kData});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "error: error parsing file '" + kData + "': Is a directory (os error 21)\n");
+  EXPECT_EQ(r.err.rfind("error: cannot ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" '" + kData + "': Is a directory (os error 21)\n"), std::string::npos)
+      << r.err;
 }
 
 // Every path is checked and reported, in order; one bad path makes the exit
@@ -168,7 +169,7 @@ TEST(CheckCli, SeveralPathsEachReported) {
             "empty_modules.json: 0 modules, 0 functions, 0 value types\n");
   // After valid.json's warnings, the one error.
   const std::string nope =
-      "error: error reading file 'nope.json': No such file or directory (os error 2)\n";
+      "error: cannot read 'nope.json': No such file or directory (os error 2)\n";
   EXPECT_EQ(r.err.find("error"), r.err.size() - nope.size()) << r.err;
   EXPECT_EQ(r.err.substr(r.err.size() - nope.size()), nope);
 
@@ -210,53 +211,154 @@ TEST(CheckCli, UsageErrors) {
   EXPECT_NE(help.out.find("hostgen check [OPTIONS] PATH..."), std::string::npos);
 }
 
-// `--message-format json`: every line on stderr is one JSON object with the
-// documented fields, their types, and the same facts as the text form.
-TEST(CheckCli, JsonDiagnosticsParseAsJsonLines) {
+// `--message-format json`: every line on either stream is one JSON object:
+// diagnostics in rustc's shape on stderr (the fields' types checked here; a
+// consumer of rustc's messages reads them in tests/rustc_json/), summaries on
+// stdout.
+TEST(CheckCli, JsonOutputIsJsonLinesOnBothStreams) {
   const std::string enumeration = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/enumeration";
-  // Prints level, code, file, line, column, offset and message of each
-  // line, and fails on a line that is not an object with exactly the fields.
+  // Prints one line per object: a diagnostic's level, code, primary file,
+  // line, column, byte range and message; a summary's counts. Fails on a
+  // line that is no object of either shape.
   const std::string reader =
       "import json, sys\n"
-      "fields = {'level': str, 'code': str, 'message': str, 'file': str, 'line': int,\n"
-      "          'column': int, 'offset': int, 'notes': list}\n"
-      "for text in sys.stdin:\n"
+      "span_fields = {'file_name': str, 'byte_start': int, 'byte_end': int,\n"
+      "               'line_start': int, 'line_end': int, 'column_start': int,\n"
+      "               'column_end': int, 'is_primary': bool, 'text': list}\n"
+      "for text in open(sys.argv[1], encoding='utf-8'):\n"
       "    d = json.loads(text)\n"
-      "    assert set(d) == set(fields), sorted(d)\n"
-      "    for k, t in fields.items():\n"
-      "        assert d[k] is None and k in ('line', 'column', 'offset') or isinstance(d[k], t), "
-      "k\n"
-      "    print(d['level'], d['code'], d['file'], d['line'], d['column'], d['offset'],\n"
-      "          d['message'].split(':')[0])\n";
+      "    if d['$message_type'] == 'summary':\n"
+      "        assert set(d) == {'$message_type', 'file', 'modules', 'functions', 'value_types'}\n"
+      "        print('summary', d['file'], d['modules'], d['functions'], d['value_types'])\n"
+      "        continue\n"
+      "    assert d['$message_type'] == 'diagnostic'\n"
+      "    assert set(d) == {'$message_type', 'message', 'code', 'level', 'spans', 'children',\n"
+      "                      'rendered'}, sorted(d)\n"
+      "    assert isinstance(d['rendered'], str) and d['rendered'].startswith(d['level'])\n"
+      "    for s in d['spans']:\n"
+      "        for k, t in span_fields.items(): assert isinstance(s[k], t), k\n"
+      "    primary = [s for s in d['spans'] if s['is_primary']]\n"
+      "    where = ' '.join(str(primary[0][k]) for k in ('file_name', 'line_start',\n"
+      "        'column_start', 'byte_start', 'byte_end')) if primary else 'nowhere'\n"
+      "    print(d['level'], d['code']['code'], where, d['message'].split(':')[0])\n";
   TempDir dir;
   const std::string script = dir.write("read.py", reader);
-  const std::string checks =
-      std::string(HOSTGEN_CLI_PATH) + " check --message-format json --manifest-dir " +
-      testing_support::shell_quote(enumeration) +
-      " violations.json nope.json --manifest-dir=" + testing_support::shell_quote(kData) +
-      " null.json";
+  const std::string out = (dir.path() / "out").string(), err = (dir.path() / "err").string();
+  const auto read = [&](const std::string& command) {
+    testing_support::ShellResult r = testing_support::run_shell(command + " >" + out + " 2>" + err);
+    EXPECT_EQ(r.status, 1) << r.output;
+    return testing_support::run_shell("python3 " + script + " " + err + " && python3 " + script +
+                                      " " + out);
+  };
   testing_support::ShellResult r =
-      testing_support::run_shell(checks + " 2>&1 >/dev/null | python3 " + script);
+      read(std::string(HOSTGEN_CLI_PATH) + " check --message-format json --manifest-dir " +
+           testing_support::shell_quote(enumeration) +
+           " violations.json nope.json --manifest-dir=" + testing_support::shell_quote(kData) +
+           " null.json array_form.json");
   EXPECT_EQ(r.status, 0) << r.output;
   // The last --manifest-dir holds for every path: violations.json is not
   // found there.
   EXPECT_EQ(r.output,
-            "error read violations.json None None None error reading file 'violations.json'\n"
-            "error read nope.json None None None error reading file 'nope.json'\n"
-            "error parse null.json 1 4 3 error parsing file 'null.json'\n");
+            "error read nowhere cannot read 'violations.json'\n"
+            "error read nowhere cannot read 'nope.json'\n"
+            "error parse null.json 1 4 3 4 invalid type\n"
+            "summary array_form.json 1 1 2\n");
 
-  r = testing_support::run_shell(std::string(HOSTGEN_CLI_PATH) +
-                                 " check --message-format json --manifest-dir " +
-                                 testing_support::shell_quote(enumeration) +
-                                 " violations.json 2>&1 >/dev/null | python3 " + script);
+  r = read(std::string(HOSTGEN_CLI_PATH) + " check --message-format json --manifest-dir " +
+           testing_support::shell_quote(enumeration) + " violations.json");
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output,
-            "error export-name violations.json 8 18 177 unexpected host function export-name in "
-            "'violations.json'\n"
-            "error export-name violations.json 16 18 449 duplicate host function export-name in "
-            "'violations.json'\n"
-            "error export-name violations.json 17 20 525 unexpected host function export-name in "
-            "'violations.json'\n");
+            "error export-name violations.json 8 18 177 180 unexpected host function export-name "
+            "in 'violations.json'\n"
+            "error export-name violations.json 16 18 449 452 duplicate host function "
+            "export-name in 'violations.json'\n"
+            "error export-name violations.json 17 20 525 528 unexpected host function "
+            "export-name in 'violations.json'\n");
+}
+
+// Columns count characters, as rustc counts them, in both formats: after
+// "Größe → ok" (10 characters, 14 bytes) the byte column would be 4 more.
+TEST(CheckCli, ColumnsCountCharacters) {
+  TempDir dir;
+  dir.write("wide.json",
+            "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [],\n"
+            " \"Gr\xC3\xB6\xC3\x9F"
+            "e \xE2\x86\x92 ok\": 1, \"Modules\": 2}]}\n");
+  Outcome human = check({"--manifest-dir", dir.path().string(), "wide.json"});
+  EXPECT_NE(human.err.find(" --> wide.json:2:19\n"), std::string::npos) << human.err;
+  Outcome json =
+      check({"--manifest-dir", dir.path().string(), "--message-format", "json", "wide.json"});
+  EXPECT_NE(json.err.find("\"line_start\":2,\"line_end\":2,\"column_start\":19,"
+                          "\"column_end\":28"),
+            std::string::npos)
+      << json.err;
+}
+
+// File names reach the terminal escaped in the summary too, as in every
+// diagnostic: no escape sequence, bidirectional control or line break raw.
+TEST(CheckCli, SummaryEscapesTheFileName) {
+  TempDir dir;
+  struct Case {
+    std::string name, shown;
+  } cases[] = {
+      {"\x1b]0;PWNED\a\x1b[2J.json", "\\u{1b}]0;PWNED\\u{7}\\u{1b}[2J.json"},
+      {"a\xE2\x80\xAE"
+       "b.json",
+       "a\\u{202e}b.json"},
+      {"two\nlines.json", "two\\u{a}lines.json"},
+  };
+  for (const Case& c : cases) {
+    dir.write(c.name, "{\"modules\": []}");
+    Outcome r = check({"--manifest-dir", dir.path().string(), c.name});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, c.shown + ": 0 modules, 0 functions, 0 value types\n");
+    // JSON escapes it its own way.
+    Outcome j = check({"--manifest-dir", dir.path().string(), "--message-format=json", c.name});
+    EXPECT_EQ(j.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(j.out.find('\n'), j.out.size() - 1) << j.out;
+  }
+}
+
+// check reads each description once: its diagnostics quote the text it
+// checked, never a second read of the path (which an editor's save could
+// have replaced meanwhile).
+TEST(CheckCli, OpensEachDescriptionOnce) {
+  if (testing_support::run_shell("command -v strace >/dev/null").status != 0) {
+    GTEST_SKIP() << "strace is not installed";
+  }
+  TempDir dir;
+  const std::string data = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/check";
+  const std::string trace = (dir.path() / "trace").string();
+  testing_support::ShellResult r = testing_support::run_shell(
+      "strace -f -e trace=open,openat,openat2 -o " + trace + " " + HOSTGEN_CLI_PATH +
+      " check --manifest-dir " + testing_support::shell_quote(data) +
+      " unknown.json nfc.json load_syntax.json 2>/dev/null >/dev/null");
+  EXPECT_EQ(r.status, 1) << r.output;
+  const std::string opens = testing_support::read_file(trace);
+  for (const char* name : {"unknown.json", "nfc.json", "load_syntax.json"}) {
+    std::size_t n = 0;
+    for (std::size_t at = opens.find(std::string("/") + name + "\""); at != std::string::npos;
+         at = opens.find(std::string("/") + name + "\"", at + 1)) {
+      ++n;
+    }
+    EXPECT_EQ(n, 1u) << name << "\n" << opens;
+  }
+}
+
+// --list-rules prints the rule table: one line a rule, or one JSON object.
+TEST(CheckCli, ListsItsRules) {
+  Outcome r = check({"--list-rules"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("read ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\nunknown-member       warning  a member that no record has"),
+            std::string::npos)
+      << r.out;
+  Outcome j = check({"--list-rules", "--message-format", "json"});
+  EXPECT_EQ(j.code, 0) << j.err;
+  EXPECT_NE(j.out.find("{\"$message_type\":\"rule\",\"code\":\"keyword\",\"level\":\"warning\","
+                       "\"summary\":"),
+            std::string::npos)
+      << j.out;
 }
 
 // The exit statuses: 0 clean, 1 errors found, 2 usage error or output that
@@ -306,7 +408,7 @@ TEST(CheckCli, ColourOnATerminal) {
     testing_support::ShellResult r = testing_support::run_shell(
         "script -qec " + testing_support::shell_quote(inner) + " /dev/null </dev/null");
     EXPECT_EQ(r.status, 1) << inner << "\n" << r.output;
-    EXPECT_EQ(r.output.find("error reading file '/nonexistent.json'") != std::string::npos, true)
+    EXPECT_EQ(r.output.find("cannot read '/nonexistent.json'") != std::string::npos, true)
         << r.output;
     EXPECT_EQ(r.output.find("\x1b[1;31merror\x1b[0m") != std::string::npos, c.coloured)
         << inner << "\n"

@@ -1,15 +1,22 @@
-// The rules of `hostgen check`: for each small description under
-// tests/data/check, exactly the diagnostics it gets (level, code, message,
-// line, column, notes), in the order they are reported.
+// The rules of `hostgen check`: each small description under
+// tests/data/check gets exactly the diagnostics of its blessed outputs, X.json
+// -> X.expected (the text rendering) and X.expected.jsonl (the JSON lines),
+// in the order they are reported. HOSTGEN_BLESS=1 rewrites the expected files
+// from what check says now (review the difference before committing it).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "lint/lint.h"
+#include "lint/rules.h"
+#include "render.h"
 #include "test_support.h"
 
 namespace hostgen::cli {
@@ -19,58 +26,74 @@ using testing_support::TempDir;
 
 const std::string kData = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/check";
 
-struct Expected {
-  Level level;
-  std::string code;
-  std::uint32_t line, column;
-  std::string message;
-  std::vector<std::string> notes = {};
-};
-
-const char* level_text(Level level) {
-  return level == Level::Error ? "error" : level == Level::Warning ? "warning" : "note";
-}
-
-std::string show(const Diagnostic& d) {
-  std::string s = std::string(level_text(d.level)) + "[" + d.code + "] " + std::to_string(d.line) +
-                  ":" + std::to_string(d.column) + " " + d.message;
-  for (const std::string& n : d.notes) s += "\n    " + n;
-  return s;
-}
-std::string show(const Expected& e) {
-  Diagnostic d;
-  d.level = e.level;
-  d.code = e.code;
-  d.line = e.line;
-  d.column = e.column;
-  d.message = e.message;
-  d.notes = e.notes;
-  return show(d);
+bool blessing() {
+  const char* bless = std::getenv("HOSTGEN_BLESS");
+  return bless != nullptr && std::string(bless) == "1";
 }
 
 // Checks `name` relative to `dir` (standing in for CARGO_MANIFEST_DIR, so
-// that messages quote the name as written) and compares every diagnostic.
-void expect_diagnostics(const std::string& dir, const std::string& name,
-                        const std::vector<Expected>& expected) {
-  lint::CheckResult r = [&] {
-    testing_support::ManifestDirScope manifest(dir);
-    return lint::check_description(name);
-  }();
-  std::string actual_text, expected_text;
-  for (const Diagnostic& d : r.diagnostics) actual_text += show(d) + "\n";
-  for (const Expected& e : expected) expected_text += show(e) + "\n";
-  EXPECT_EQ(actual_text, expected_text) << name;
-  for (const Diagnostic& d : r.diagnostics) {
-    EXPECT_EQ(d.file, name);
-    if (d.line == 0) continue;
-    // The offset is the same place as line and column.
-    std::string text = testing_support::read_file(dir + "/" + name);
-    std::size_t line_start = 0;
-    for (std::uint32_t l = 1; l < d.line; ++l) line_start = text.find('\n', line_start) + 1;
-    EXPECT_EQ(d.offset, line_start + d.column - 1) << show(d);
+// that messages and spans name the file as written).
+lint::CheckResult check_in(const std::string& dir, const std::string& name) {
+  testing_support::ManifestDirScope manifest(dir);
+  return lint::check_description(name);
+}
+
+void expect_or_bless(const std::filesystem::path& path, const std::string& actual) {
+  if (blessing()) {
+    std::ofstream(path, std::ios::binary) << actual;
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing: run with HOSTGEN_BLESS=1";
+  EXPECT_EQ(actual, testing_support::read_file(path)) << path;
+}
+
+// Every fixture with its blessed outputs; no expected file without its
+// fixture.
+TEST(CheckRules, EachDescriptionGetsExactlyItsBlessedDiagnostics) {
+  std::vector<std::string> fixtures;
+  for (const auto& entry : std::filesystem::directory_iterator(kData)) {
+    const std::string file = entry.path().filename().string();
+    if (entry.path().extension() == ".json") fixtures.push_back(file);
+  }
+  std::sort(fixtures.begin(), fixtures.end());
+  ASSERT_GE(fixtures.size(), 12u);
+  std::set<std::string> codes;
+  for (const std::string& name : fixtures) {
+    SCOPED_TRACE(name);
+    const lint::CheckResult r = check_in(kData, name);
+    const Sources sources(name, r.lines);
+    std::string text, json;
+    for (const Diagnostic& d : r.diagnostics) {
+      codes.insert(d.code);
+      text += render_text(d, sources, false);
+      json += render_json(d, sources);
+      // A span names the file as written and lies in its text.
+      if (d.primary) {
+        EXPECT_EQ(d.primary->at.file, name);
+        EXPECT_LE(d.primary->at.begin, d.primary->at.end);
+        EXPECT_LE(d.primary->at.end, r.lines.text().size());
+      }
+    }
+    const std::string stem = name.substr(0, name.size() - 5);
+    expect_or_bless(kData + "/" + stem + ".expected", text);
+    expect_or_bless(kData + "/" + stem + ".expected.jsonl", json);
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(kData)) {
+    std::string file = entry.path().filename().string();
+    if (file.find(".expected") == std::string::npos) continue;
+    const std::string stem = file.substr(0, file.find(".expected"));
+    EXPECT_TRUE(std::filesystem::exists(kData + "/" + stem + ".json")) << file << " has no fixture";
+  }
+  // The fixtures show every rule that a small description can show (a module
+  // past the size limit and a very large expansion need large ones: below).
+  for (const lint::Rule& rule : lint::kRules) {
+    const std::string code(rule.code);
+    if (code == "read" || code == "module-size" || code == "large-expansion") continue;
+    EXPECT_EQ(codes.count(code), 1u) << "no fixture shows " << code;
   }
 }
 
+<<<<<<< HEAD
 constexpr auto E = Level::Error;
 constexpr auto W = Level::Warning;
 const std::string kEnum = "generate_call_macro_with_all_host_functions";
@@ -254,14 +277,76 @@ TEST(CheckRules, EachDescriptionGetsExactlyItsDiagnostics) {
          "control character (and 3 more such characters)"}}},
   };
   for (const Case& c : cases) expect_diagnostics(kData, c.file, c.diagnostics);
+=======
+// Each diagnostic carries its rule's level; a code no rule has is no
+// diagnostic of check.
+TEST(CheckRules, DiagnosticsCarryTheirRulesLevel) {
+  for (const auto& entry : std::filesystem::directory_iterator(kData)) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string name = entry.path().filename().string();
+    for (const Diagnostic& d : check_in(kData, name).diagnostics) {
+      const lint::Rule* rule = lint::find_rule(d.code);
+      ASSERT_NE(rule, nullptr) << name << ": " << d.code;
+      EXPECT_EQ(rule->level, d.level) << name << ": " << d.code;
+    }
+  }
+>>>>>>> 9d704eb (check: blessed expected outputs per fixture (text and JSON lines, HOSTGEN_BLESS=1 rewrites them), --list-rules, the README's table held against the rule table; diagnostics in rustc's JSON shape, summaries as JSON objects in json format and with escaped file names; the load error's place given once)
 }
+
+// The README's table of check's codes is the rule table: the same codes in
+// the same order, with their levels and summaries.
+TEST(CheckRules, ReadmeTableIsTheRuleTable) {
+  const std::string readme =
+      testing_support::read_file(std::string(HOSTGEN_SOURCE_DIR) + "/README.md");
+  const std::string heading = "| Code | Level | Reported for |\n|---|---|---|\n";
+  const std::size_t start = readme.find(heading);
+  ASSERT_NE(start, std::string::npos) << "the README has no table of check's codes";
+  std::string rows;
+  for (std::size_t at = start + heading.size(); at < readme.size() && readme[at] == '|';) {
+    const std::size_t end = readme.find('\n', at);
+    rows += readme.substr(at, end - at + 1);
+    at = end + 1;
+  }
+  std::string expected;
+  for (const lint::Rule& r : lint::kRules) {
+    expected += "| `" + std::string(r.code) + "` | " + std::string(level_name(r.level)) + " | " +
+                std::string(r.summary) + " |\n";
+  }
+  EXPECT_EQ(rows, expected);
+}
+
+// The parts of a diagnostic that the large cases below compare: level, code,
+// line and character column of the primary span, message and notes.
+std::string show(const Diagnostic& d, const LineIndex& lines) {
+  std::string s = std::string(level_name(d.level)) + "[" + d.code + "] ";
+  if (d.primary) {
+    const Location at = locate(lines, d.primary->at.begin);
+    s += std::to_string(at.line) + ":" + std::to_string(at.column) + " ";
+  }
+  s += d.message;
+  for (const Note& n : d.notes) {
+    s += std::string("\n    ") + (n.kind == NoteKind::Help ? "help: " : "note: ") + n.message;
+  }
+  return s;
+}
+
+void expect_diagnostics(const std::string& dir, const std::string& name,
+                        const std::vector<std::string>& expected) {
+  const lint::CheckResult r = check_in(dir, name);
+  std::string actual_text, expected_text;
+  for (const Diagnostic& d : r.diagnostics) actual_text += show(d, r.lines) + "\n";
+  for (const std::string& e : expected) expected_text += e + "\n";
+  EXPECT_EQ(actual_text, expected_text) << name;
+}
+
+const std::string kDispatch = "generate_synth_dispatch_host_fn_tests";
 
 // The bundled example is clean: no diagnostic at all.
 TEST(CheckRules, ExampleDescriptionIsClean) {
   lint::CheckResult r =
       lint::check_description(std::string(HOSTGEN_SOURCE_DIR) + "/examples/env.json");
   ASSERT_TRUE(r.root.has_value());
-  for (const Diagnostic& d : r.diagnostics) ADD_FAILURE() << show(d);
+  for (const Diagnostic& d : r.diagnostics) ADD_FAILURE() << show(d, r.lines);
 }
 
 std::string functions_json(std::size_t count, const std::string& args) {
@@ -288,9 +373,8 @@ TEST(CheckRules, OverFullModulesAndVeryLargeExpansions) {
             "{\"modules\": [{\"name\": \"big\", \"export\": \"b\", \"functions\": [\n" +
                 functions_json(4033, "") + "]}]}");
   expect_diagnostics(dir.path().string(), "full.json",
-                     {{E, "module-size", 4034, 1,
-                       "too many functions in module 'big' in 'full.json': have 4033, limit is "
-                       "4032"}});
+                     {"error[module-size] 4034:1 too many functions in module 'big' in "
+                      "'full.json': have 4033, limit is 4032"});
 
   std::string args;
   for (int i = 0; i < 2000; ++i) {
@@ -301,13 +385,10 @@ TEST(CheckRules, OverFullModulesAndVeryLargeExpansions) {
                              functions_json(1, args) + "]}]}");
   expect_diagnostics(
       dir.path().string(), "wide.json",
-      {{W,
-        "large-expansion",
-        2,
-        25,
-        kDispatch + " would expand to about 167 MB of Rust source",
-        {"note: function \"f0\" alone accounts for about 165 MB: 2,000 invalid-object-handle "
-         "tests of 2,000 arguments each, which grow as the square of its object arguments"}}});
+      {"warning[large-expansion] 2:25 " + kDispatch +
+       " would expand to about 167 MB of Rust source\n"
+       "    note: function \"f0\" alone accounts for about 165 MB: 2,000 invalid-object-handle "
+       "tests of 2,000 arguments each, which grow as the square of its object arguments"});
 }
 
 }  // namespace

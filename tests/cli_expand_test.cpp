@@ -149,14 +149,28 @@ TEST(CliExpand, JsonAndColouredDiagnostics) {
   CommandResult json =
       expand({"--message-format", "json", "generate_call_macro_with_all_host_functions", input});
   EXPECT_EQ(json.exit_code, 1);
+  // rustc's shape, placed in the macro input (columns in characters).
   EXPECT_EQ(json.err,
-            "{\"level\":\"error\",\"code\":\"compile-error\",\"message\":\"unexpected token\","
-            "\"file\":\"<input>\",\"line\":2,\"column\":3,\"offset\":11,\"notes\":[]}\n");
-  CommandResult lexing = expand({"--message-format=json", "generate_env_meta_consts", "x \x07"});
+            "{\"$message_type\":\"diagnostic\",\"message\":\"unexpected token\","
+            "\"code\":{\"code\":\"compile-error\",\"explanation\":null},\"level\":\"error\","
+            "\"spans\":[{\"file_name\":\"<input>\",\"byte_start\":11,\"byte_end\":12,"
+            "\"line_start\":2,\"line_end\":2,\"column_start\":3,\"column_end\":4,"
+            "\"is_primary\":true,\"text\":[{\"text\":\"  \\\"b.json\\\"\",\"highlight_start\":3,"
+            "\"highlight_end\":4}],\"label\":null,\"suggested_replacement\":null,"
+            "\"suggestion_applicability\":null,\"expansion\":null}],\"children\":[],"
+            "\"rendered\":\"error: unexpected token\\n --> <input>:2:3\\n  |\\n2 |   "
+            "\\\"b.json\\\"\\n  |   ^\\n\"}\n");
+  CommandResult lexing =
+      expand({"--message-format=json", "generate_env_meta_consts", "\u00e9 \x07"});
   EXPECT_EQ(lexing.exit_code, 2);
-  EXPECT_EQ(lexing.err,
-            "{\"level\":\"error\",\"code\":\"lex\",\"message\":\"unknown start of token: "
-            "\\\\u{7}\",\"file\":\"<input>\",\"line\":1,\"column\":3,\"offset\":2,\"notes\":[]}\n");
+  EXPECT_NE(
+      lexing.err.find("\"message\":\"unknown start of token: \\\\u{7}\",\"code\":{\"code\":"
+                      "\"lex\",\"explanation\":null},\"level\":\"error\",\"spans\":[{\"file_name\":"
+                      "\"<input>\",\"byte_start\":3,\"byte_end\":4,\"line_start\":1,"
+                      "\"line_end\":1,\"column_start\":3,\"column_end\":4,"),
+      std::string::npos)
+      << lexing.err;
+  EXPECT_EQ(lexing.err.find('\n'), lexing.err.size() - 1);
 
   CommandResult coloured =
       expand({"--color", "always", "generate_call_macro_with_all_host_functions", input});

@@ -214,9 +214,8 @@ TEST(WholeFile, PermissionDeniedInThePlatformsWords) {
   testing_support::ShellResult r = testing_support::run_shell(
       as_other + HOSTGEN_CLI_PATH + " check " + testing_support::shell_quote(file));
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(
-      r.output.find("error: error reading file '" + file + "': " + platform::io_error_text(EACCES)),
-      std::string::npos)
+  EXPECT_NE(r.output.find("error: cannot read '" + file + "': " + platform::io_error_text(EACCES)),
+            std::string::npos)
       << r.output;
   EXPECT_EQ(platform::io_error_text(EACCES), "Permission denied (os error 13)");
 #endif
@@ -259,8 +258,8 @@ TEST(WholeFile, HugeFilesInBoundedMemory) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {nul, "error parsing file '" + nul + "': expected value at line 1 column 1"},
-      {big, "error reading file '" + big + "': out of memory"},
+      {nul, "expected value\n --> " + nul + ":1:1"},
+      {big, "cannot read '" + big + "': out of memory"},
   };
   // tmpfs holds sparse files up to the largest file offset.
   if (std::filesystem::is_directory("/dev/shm")) {
@@ -268,11 +267,11 @@ TEST(WholeFile, HugeFilesInBoundedMemory) {
     std::string max = "/dev/shm/hostgen-max-" + std::to_string(::getpid()) + ".json";
     { std::ofstream(max) << "{\"modules\": ["; }
     std::filesystem::resize_file(max, 9223372036854775807ull, ec);
-    if (!ec) cases.push_back({max, "error reading file '" + max + "': out of memory"});
+    if (!ec) cases.push_back({max, "cannot read '" + max + "': out of memory"});
     std::string max_nul = max + ".nul";
     std::ofstream(max_nul).close();
     std::filesystem::resize_file(max_nul, 9223372036854775807ull, ec);
-    if (!ec) cases.push_back({max_nul, "error reading file '" + max_nul + "': out of memory"});
+    if (!ec) cases.push_back({max_nul, "cannot read '" + max_nul + "': out of memory"});
   }
   for (const Case& c : cases) {
     testing_support::ShellResult r =

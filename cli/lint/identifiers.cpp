@@ -52,9 +52,9 @@ void check_identifiers(const Input& in, Diagnostics& out) {
     if (f.text->rfind("r#", 0) == 0) {
       std::string unraw;
       append_json_string(unraw, std::string_view(*f.text).substr(2));
-      d.notes.push_back(suggestion(
-          "names are taken as written and never made raw identifiers; drop the `r#`",
-          value_span(in, f.at), std::move(unraw), Applicability::MaybeIncorrect));
+      d.notes.push_back(
+          suggestion("names are taken as written and never made raw identifiers; drop the `r#`",
+                     value_span(in, f.at), std::move(unraw), Applicability::MaybeIncorrect));
     }
     out.push_back(std::move(d));
   }

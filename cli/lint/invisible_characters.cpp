@@ -48,7 +48,8 @@ void check_text(const Input& in, const std::string& what, const std::string& tex
   std::string message =
       what + (quote ? " " + quoted(text) + " contains" : " contain") + " U+" + hex(first_char) +
       " " + first->name + ", " +
-      (first->kind == HiddenKind::Bidirectional ? "a bidirectional control character" : "an invisible character");
+      (first->kind == HiddenKind::Bidirectional ? "a bidirectional control character"
+                                                : "an invisible character");
   if (count > 1) message += " (and " + std::to_string(count - 1) + " more such characters)";
   out.push_back(diagnostic_at(in, rule("invisible-character"), std::move(message), at));
 }

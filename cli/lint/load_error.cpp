@@ -31,8 +31,7 @@ std::string reworded(const LoadFailure& failure) {
 
 }  // namespace
 
-Diagnostic load_error(const std::string& file, const LoadFailure& failure,
-                      const LineIndex& lines) {
+Diagnostic load_error(const std::string& file, const LoadFailure& failure, const LineIndex& lines) {
   Diagnostic d;
   d.level = Level::Error;
   d.code = failure.kind == Failure::Read ? "read" : "parse";

@@ -74,9 +74,9 @@ void check_expansion_sizes(const Input& in, Diagnostics& out);
 
 inline constexpr Rule kRules[] = {
     {"read", Level::Error, Stage::Load,
-     "a file that cannot be opened or is no regular file: the loader's message", nullptr},
+     "a file that cannot be opened or read, or is no regular file", nullptr},
     {"parse", Level::Error, Stage::Load,
-     "a file whose content does not map to the records: the loader's message, at its place",
+     "a file whose content does not map to the records, at the place where reading stopped",
      nullptr},
     {"export-name", Level::Error, Stage::Structure,
      "a function whose export is not the one its position dictates, or a reused "

@@ -68,17 +68,16 @@ void check_unknown_members(const Input& in, Diagnostics& out) {
                                  m.at);
     if (std::string_view s = suggestion(m.key, m.known_keys); !s.empty()) {
       // The key in its right case is what was meant; another key is a guess.
-      const bool case_slip = std::equal(s.begin(), s.end(), m.key.begin(), m.key.end(),
-                                        [](char a, char b) {
-                                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                                 std::tolower(static_cast<unsigned char>(b));
-                                        });
+      const bool case_slip =
+          std::equal(s.begin(), s.end(), m.key.begin(), m.key.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+          });
       std::string key;
       append_json_string(key, s);
-      d.notes.push_back(cli::suggestion("did you mean " + quoted(s) + "?", value_span(in, m.at),
-                                   std::move(key),
-                                   case_slip ? Applicability::MachineApplicable
-                                             : Applicability::MaybeIncorrect));
+      d.notes.push_back(cli::suggestion(
+          "did you mean " + quoted(s) + "?", value_span(in, m.at), std::move(key),
+          case_slip ? Applicability::MachineApplicable : Applicability::MaybeIncorrect));
     }
     out.push_back(std::move(d));
   }
