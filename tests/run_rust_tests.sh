@@ -6,7 +6,9 @@
 # description whose function names look like mended test names
 # (tests/fixture), the plug-in
 # loaded by rust-analyzer's proc-macro server (as editors load it), the
-# compile-failure cases and the rebuild-tracking check (tests/compile_fail).
+# compile-failure cases and the rebuild-tracking check (tests/compile_fail),
+# and `hostgen check --message-format json` read as rustc's messages by
+# cargo_metadata (tests/rustc_json).
 #
 # Needs a Rust toolchain, a C++20 compiler and python3. Test-only crates come
 # from the system's packaged crate sources (Debian's librust-*-dev, installed
@@ -22,7 +24,8 @@ registry=/usr/share/cargo/registry
 source "$root/tests/cargo_env.sh"
 
 # Packaged crate sources that the fixture's test-only dependencies need.
-debian_crates=(librust-arbitrary-dev librust-cc-dev librust-jobserver-dev)
+debian_crates=(librust-arbitrary-dev librust-cc-dev librust-jobserver-dev
+               librust-cargo-metadata-dev)
 # shellcheck source=tools/apt_packages.sh
 source "$root/tools/apt_packages.sh"
 install_missing_packages "${debian_crates[@]}"
@@ -70,5 +73,8 @@ python3 "$root/tests/rust_analyzer_srv_test.py" --target-dir "$target" "${harnes
 
 echo "== compile-failure cases and rebuild tracking: tests/compile_fail"
 python3 "$root/tests/compile_fail/run.py" --target-dir "$target" "${harness_args[@]}" || status=1
+
+echo "== hostgen check's JSON read by cargo_metadata (tests/rustc_json/run.sh)"
+"$root/tests/rustc_json/run.sh" "${cargo_args[@]}" || status=1
 
 exit "$status"
