@@ -5,7 +5,10 @@ Debian's python3-jsonschema, and against the macros' own loader (through the
 description and generated descriptions, in object and in array form; a table
 of documents is accepted or rejected by both alike; in the accepted ones the
 members the loader skips are exactly those the schema marks as unknown, which
-is how a misspelt optional member shows in an editor.
+is how a misspelt optional member shows in an editor. Names and export
+names the schema refuses by its patterns are exactly those of a table that
+the enumeration macro refuses too (a panic or a compile error); names it
+lets through expand.
 
     schema_test.py [--hostgen PATH]      (default: build/hostgen)
 """
@@ -116,6 +119,42 @@ DIVERGENCES = [
 ]
 
 
+# Names and exports, judged by the schema's patterns and by the enumeration
+# macro, which makes every name an identifier and checks every export:
+# (case, document, the macro and the schema accept it).
+NAMES = [
+    ("function name with a hyphen", doc(fn(name="sleep-for")), False),
+    ("function name led by a digit", doc(fn(name="1x")), False),
+    ("empty function name", doc(fn(name="")), False),
+    ("raw identifier as a name", doc(fn(name="r#fn")), False),
+    ("module name with a space", {"modules": [{"name": "a b", "export": "x", "functions": []}]},
+     False),
+    ("argument name with a dot", doc(fn(args=[{"name": "a.b", "type": "Val"}])), False),
+    ("type name $crate", doc(fn(args=[{"name": "a", "type": "$crate"}])), False),
+    ("return type Vec<u8>", doc(fn(**{"return": "Vec<u8>"})), False),
+    ("export of three characters", doc(fn(export="abc")), False),
+    ("export with a hyphen", doc(fn(export="-")), False),
+    ("keyword as a name", doc(fn(name="match")), True),
+    ("underscore alone", doc(fn(name="_", args=[{"name": "_", "type": "Val"}])), True),
+    ("name outside ASCII", doc(fn(name="gr\u00f6\u00dfe")), True),
+    ("type name the generators do not know", doc(fn(args=[{"name": "a", "type": "U32val"}])),
+     True),
+    ("Rust scalar type", doc(fn(args=[{"name": "a", "type": "u64"}])), True),
+]
+
+
+def enumeration_accepts(hostgen, tmp, text):
+    """Whether the enumeration macro expands the document: exit 0; a panic
+    (101) or a compile error (1) refuses it."""
+    path = Path(tmp) / "names.json"
+    path.write_text(text, encoding="utf-8")
+    proc = subprocess.run([str(hostgen), "expand", "generate_call_macro_with_all_host_functions",
+                           json.dumps(str(path))], capture_output=True, text=True)
+    if proc.returncode not in (0, 1, 101):
+        raise SystemExit(f"unexpected result of hostgen on {text[:80]}: {proc.returncode} {proc.stderr}")
+    return proc.returncode == 0
+
+
 def strict(schema):
     """The schema with every unknown member an error: what an editor shows as
     a warning becomes a validation error with the member's path."""
@@ -197,6 +236,20 @@ def main():
                       flagged == sorted(skipped), f"flagged {flagged}, expected {sorted(skipped)}")
             else:
                 check(name + ": rejected by both", True)
+
+        for name, value, accepted in NAMES:
+            macro_ok = enumeration_accepts(args.hostgen, tmp, json.dumps(value))
+            schema_ok = lenient.is_valid(value)
+            check(f"{name}: " + ("accepted" if accepted else "refused") + " by both",
+                  macro_ok == accepted and schema_ok == accepted,
+                  f"macro accepts: {macro_ok}, schema accepts: {schema_ok}")
+
+        # The known value types are offered as suggestions, and each is a
+        # name the schema accepts.
+        known = schema["$defs"]["typeName"]["anyOf"][0]["enum"]
+        check("type names offered", "U32Val" in known and "BytesObject" in known and
+              all(lenient.is_valid(doc(fn(args=[{"name": "a", "type": t}]))) for t in known),
+              f"{known[:5]}...")
 
         for name, text in DIVERGENCES:
             loader_ok = loader.accepts(text)
