@@ -31,11 +31,8 @@ SourceLine line_of(const LineIndex& text, std::size_t offset) {
 }
 
 Location locate(const LineIndex& text, std::size_t offset) {
-  const std::string_view all = text.text();
-  offset = std::min(offset, all.size());
-  const json::Position at = text.char_position(offset);
-  const std::size_t line_begin = offset - (at.column - 1);
-  return Location{at.line, 1 + count_characters(all.substr(line_begin, offset - line_begin))};
+  const json::Position at = text.char_column_position(std::min(offset, text.text().size()));
+  return Location{at.line, at.column};
 }
 
 std::size_t count_characters(std::string_view bytes) {

@@ -303,6 +303,35 @@ class Formats(unittest.TestCase):
                 self.assertEqual((report["breaking"], report["warnings"], report["compatible"]),
                                  (counts["breaking"], counts["warning"], counts["compatible"]))
 
+    def test_diagnostics_are_the_changes_in_rustcs_shape(self):
+        """--format diagnostics: each change a diagnostic whose level is its
+        severity, at its place in the new file with the old one as a label; in
+        rustc's JSON shape with --message-format json."""
+        levels = {"breaking": "error", "warning": "warning", "compatible": "note"}
+        for new in TEXT_CASES:
+            with self.subTest(new=new):
+                report = json.loads(run("diff", "--format=json", "base.json", new).stdout)
+                r = run("diff", "--format", "diagnostics", "--message-format", "json",
+                        "base.json", new)
+                self.assertEqual(r.returncode, 1 if report["breaking"] else 0, r.stderr)
+                lines = r.stdout.splitlines()
+                self.assertEqual(len(lines), len(report["changes"]))
+                for line, change in zip(lines, report["changes"]):
+                    d = json.loads(line)
+                    self.assertEqual(d["level"], levels[change["severity"]])
+                    self.assertEqual(d["code"]["code"], change["code"])
+                    self.assertEqual(d["message"], change["message"])
+                    primary = [s for s in d["spans"] if s["is_primary"]]
+                    place = change["new"] if change["new"]["line"] else change["old"]
+                    self.assertEqual(
+                        [(s["file_name"], s["line_start"], s["column_start"]) for s in primary],
+                        [(place["file"], place["line"], place["column"])])
+                    self.assertEqual([c["message"] for c in d["children"]],
+                                     [x["message"] for x in change["details"]])
+                    self.assertTrue(d["rendered"].startswith(d["level"] + ": "))
+                text = run("diff", "--format", "diagnostics", "base.json", new).stdout
+                self.assertEqual(text, "".join(json.loads(l)["rendered"] for l in lines))
+
     def test_markdown_renders_one_item_per_change_under_its_heading(self):
         for new in ("inserted_middle.json", "compatible.json", "protocol.json", "base.json"):
             with self.subTest(new=new):
@@ -416,7 +445,7 @@ class Failures(unittest.TestCase):
             (("base.json",), "diff compares two descriptions, OLD and NEW"),
             (("base.json", "base.json", "base.json"), "diff compares two descriptions, OLD and NEW"),
             (("--format", "xml", "base.json", "base.json"),
-             "invalid value `xml` for `--format` (expected text, json or markdown)"),
+             "invalid value `xml` for `--format` (expected text, json, markdown or diagnostics)"),
             (("--format",), "option `--format` needs a value"),
             (("--colour", "base.json", "base.json"), "unknown option `--colour`"),
         ]

@@ -1,10 +1,10 @@
 // One difference between two descriptions, as `hostgen diff` reports it.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "hostgen.h"
 
 namespace hostgen::cli::diff {
 
@@ -18,14 +18,10 @@ struct Segment {
 };
 using Message = std::vector<Segment>;
 
-// Where something is in one of the two files (line 0: no position known).
-// Where a change is: the value's offset in its description (from compare),
-// then its line and column (from resolve_places); line 0 when there is none.
-struct Place {
-  std::size_t offset = static_cast<std::size_t>(-1);
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;
-};
+// Where something is in one of the two files: the byte offset of its value
+// (none for a module or function that file does not have). Lines and
+// columns are found when the report is rendered.
+using Place = SourcePosition;
 
 // A secondary fact of a change, e.g. one of the functions a shift moved.
 struct Detail {

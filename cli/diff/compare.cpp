@@ -22,13 +22,6 @@ Place place_of(const Module& m) {
   return {m.at.offset};
 }
 
-void resolve(Place& place, const LineIndex& lines) {
-  if (place.offset == SourcePosition::kNone) return;
-  json::Position p = lines.char_position(place.offset);
-  place.line = static_cast<std::uint32_t>(std::min<std::size_t>(p.line, UINT32_MAX));
-  place.column = static_cast<std::uint32_t>(std::min<std::size_t>(p.column, UINT32_MAX));
-}
-
 std::string dotted(std::string_view a, std::string_view b) {
   std::string s;
   s.reserve(a.size() + 1 + b.size());
@@ -406,18 +399,6 @@ std::vector<Change> compare(const Root& old_root, const Root& new_root) {
     return static_cast<int>(a.severity) < static_cast<int>(b.severity);
   });
   return changes;
-}
-
-void resolve_places(std::vector<Change>& changes, const LineIndex& old_lines,
-                    const LineIndex& new_lines) {
-  for (Change& c : changes) {
-    resolve(c.old_at, old_lines);
-    resolve(c.new_at, new_lines);
-    for (Detail& d : c.details) {
-      resolve(d.old_at, old_lines);
-      resolve(d.new_at, new_lines);
-    }
-  }
 }
 
 }  // namespace hostgen::cli::diff

@@ -28,9 +28,4 @@ namespace hostgen::cli::diff {
 // O(n log n) in the number of functions.
 std::vector<Change> compare(const Root& old_root, const Root& new_root);
 
-// Sets the line and column of every place of `changes` from the line
-// indexes of the texts the two descriptions were read from.
-void resolve_places(std::vector<Change>& changes, const LineIndex& old_lines,
-                    const LineIndex& new_lines);
-
 }  // namespace hostgen::cli::diff

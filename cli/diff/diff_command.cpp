@@ -10,8 +10,10 @@
 #include "compare.h"
 #include "hostgen.h"
 #include "output.h"
+#include "render.h"
 #include "report.h"
 #include "reporter.h"
+#include "sources.h"
 
 namespace hostgen::cli {
 namespace {
@@ -30,8 +32,10 @@ constexpr const char* kDiffUsage =
     "lists the functions whose exports it shifted.\n"
     "\n"
     "Options:\n"
-    "  --format FORMAT           the report: text (default), json (one object)\n"
-    "                            or markdown (for a pull-request comment)\n"
+    "  --format FORMAT           the report: text (default), json (one object),\n"
+    "                            markdown (for a pull-request comment) or\n"
+    "                            diagnostics (each change as a diagnostic, in\n"
+    "                            rustc's JSON shape with --message-format json)\n"
     "  --manifest-dir DIR        resolve relative paths against DIR (in place of\n"
     "                            CARGO_MANIFEST_DIR; outside cargo, with neither,\n"
     "                            against the current directory)\n"
@@ -51,10 +55,11 @@ int run_diff(const std::vector<std::string>& args) {
   if (parsed.error) return usage_error(parsed, *parsed.error, kDiffUsage);
   if (parsed.help) return print_help(kDiffUsage);
   const std::string format = parsed.value("--format").value_or("text");
-  if (format != "text" && format != "json" && format != "markdown") {
-    return usage_error(
-        parsed, "invalid value `" + format + "` for `--format` (expected text, json or markdown)",
-        kDiffUsage);
+  if (format != "text" && format != "json" && format != "markdown" && format != "diagnostics") {
+    return usage_error(parsed,
+                       "invalid value `" + format +
+                           "` for `--format` (expected text, json, markdown or diagnostics)",
+                       kDiffUsage);
   }
   if (parsed.positional.size() != 2) {
     return usage_error(parsed, "diff compares two descriptions, OLD and NEW", kDiffUsage);
@@ -62,19 +67,29 @@ int run_diff(const std::vector<std::string>& args) {
   set_manifest_dir(parsed);
   Reporter reporter(parsed);
   try {
-    const diff::Files files{parsed.positional[0], parsed.positional[1]};
     LineIndex old_lines, new_lines;
+    const diff::Files files{parsed.positional[0], parsed.positional[1], &old_lines, &new_lines};
     std::optional<Root> old_root =
         load_checked(files.old_file, reporter, lint::Rules::Structure, &old_lines);
     std::optional<Root> new_root =
         load_checked(files.new_file, reporter, lint::Rules::Structure, &new_lines);
     if (!old_root || !new_root) return 2;
     std::vector<diff::Change> changes = diff::compare(*old_root, *new_root);
-    diff::resolve_places(changes, old_lines, new_lines);
     Output out(1);
-    out.write(format == "json"       ? diff::render_json(changes, files)
-              : format == "markdown" ? diff::render_markdown(changes, files)
-                                     : diff::render_text(changes, files));
+    if (format == "diagnostics") {
+      Sources sources(files.new_file, new_lines);
+      sources.add(files.old_file, old_lines);
+      const bool colour = use_colour(parsed.colour, 1);
+      for (const diff::Change& c : changes) {
+        const Diagnostic d = diff::as_diagnostic(c, files);
+        out.write(parsed.format == MessageFormat::Json ? render_json(d, sources)
+                                                       : render_text(d, sources, colour));
+      }
+    } else {
+      out.write(format == "json"       ? diff::render_json(changes, files)
+                : format == "markdown" ? diff::render_markdown(changes, files)
+                                       : diff::render_text(changes, files));
+    }
     out.flush();
     for (const diff::Change& c : changes) {
       if (c.severity == diff::Severity::Breaking) return 1;

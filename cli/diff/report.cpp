@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "markdown_escape.h"
@@ -50,9 +51,12 @@ std::string counts(const std::vector<Change>& changes) {
          std::to_string(count(changes, Severity::Compatible)) + " compatible";
 }
 
-std::string where(const std::string& file, Place at) {
+std::string where(const std::string& file, const LineIndex* text, Place at) {
   std::string s = shown(file);
-  if (at.line != 0) s += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
+  if (at.known() && text != nullptr) {
+    const Location l = locate(*text, at.offset);
+    s += ":" + std::to_string(l.line) + ":" + std::to_string(l.column);
+  }
   return s;
 }
 
@@ -76,10 +80,18 @@ std::string markdown_of(const Message& m) {
   return s;
 }
 
-void append_place_json(std::string& out, const std::string& file, Place at) {
+void append_place_json(std::string& out, const std::string& file, const LineIndex* text, Place at) {
+  Location l{0, 0};
+  if (at.known() && text != nullptr) l = locate(*text, at.offset);
   out += "{\"file\":";
   append_json_string(out, file);
-  out += ",\"line\":" + std::to_string(at.line) + ",\"column\":" + std::to_string(at.column) + "}";
+  out += ",\"line\":" + std::to_string(l.line) + ",\"column\":" + std::to_string(l.column) + "}";
+}
+
+// The place's first byte in `file`.
+std::optional<Span> span_at(const std::string& file, Place at) {
+  if (!at.known()) return std::nullopt;
+  return Span{file, at.offset, at.offset + 1};
 }
 
 }  // namespace
@@ -93,11 +105,11 @@ std::string render_text(const std::vector<Change>& changes, const Files& files) 
   for (const Change& c : changes) {
     out.append(severity_word(c.severity)).append("[").append(c.code).append("]: ");
     out += text_of(c.message) + "\n";
-    out += "  old: " + where(files.old_file, c.old_at) + "\n";
-    out += "  new: " + where(files.new_file, c.new_at) + "\n";
+    out += "  old: " + where(files.old_file, files.old_text, c.old_at) + "\n";
+    out += "  new: " + where(files.new_file, files.new_text, c.new_at) + "\n";
     for (const Detail& d : c.details) {
-      out += "    " + text_of(d.message) + " (" + where(files.old_file, d.old_at) + ", " +
-             where(files.new_file, d.new_at) + ")\n";
+      out += "    " + text_of(d.message) + " (" + where(files.old_file, files.old_text, d.old_at) +
+             ", " + where(files.new_file, files.new_text, d.new_at) + ")\n";
     }
   }
   if (!changes.empty()) out += "\n";
@@ -124,18 +136,18 @@ std::string render_json(const std::vector<Change>& changes, const Files& files) 
     out += ",\"message\":";
     append_json_string(out, text_of(c.message));
     out += ",\"old\":";
-    append_place_json(out, files.old_file, c.old_at);
+    append_place_json(out, files.old_file, files.old_text, c.old_at);
     out += ",\"new\":";
-    append_place_json(out, files.new_file, c.new_at);
+    append_place_json(out, files.new_file, files.new_text, c.new_at);
     out += ",\"details\":[";
     for (std::size_t d = 0; d < c.details.size(); ++d) {
       if (d > 0) out += ",";
       out += "{\"message\":";
       append_json_string(out, text_of(c.details[d].message));
       out += ",\"old\":";
-      append_place_json(out, files.old_file, c.details[d].old_at);
+      append_place_json(out, files.old_file, files.old_text, c.details[d].old_at);
       out += ",\"new\":";
-      append_place_json(out, files.new_file, c.details[d].new_at);
+      append_place_json(out, files.new_file, files.new_text, c.details[d].new_at);
       out += "}";
     }
     out += "]}";
@@ -155,16 +167,40 @@ std::string render_markdown(const std::vector<Change>& changes, const Files& fil
     for (const Change& c : changes) {
       if (c.severity != s) continue;
       out += "- " + markdown_of(c.message) + " (" + markdown_code(c.code) + "; old " +
-             markdown_code(where(files.old_file, c.old_at)) + ", new " +
-             markdown_code(where(files.new_file, c.new_at)) + ")\n";
+             markdown_code(where(files.old_file, files.old_text, c.old_at)) + ", new " +
+             markdown_code(where(files.new_file, files.new_text, c.new_at)) + ")\n";
       for (const Detail& d : c.details) {
         out += "    - " + markdown_of(d.message) + " (" +
-               markdown_code(where(files.old_file, d.old_at)) + ", " +
-               markdown_code(where(files.new_file, d.new_at)) + ")\n";
+               markdown_code(where(files.old_file, files.old_text, d.old_at)) + ", " +
+               markdown_code(where(files.new_file, files.new_text, d.new_at)) + ")\n";
       }
     }
   }
   return out;
+}
+
+Diagnostic as_diagnostic(const Change& change, const Files& files) {
+  Diagnostic d;
+  d.level = change.severity == Severity::Breaking  ? Level::Error
+            : change.severity == Severity::Warning ? Level::Warning
+                                                   : Level::Note;
+  d.code = change.code;
+  d.message = text_of(change.message);
+  std::optional<Span> now = span_at(files.new_file, change.new_at);
+  std::optional<Span> was = span_at(files.old_file, change.old_at);
+  if (now) {
+    d.primary = Label{std::move(*now), ""};
+    if (was) d.secondary.push_back(Label{std::move(*was), "in the old description"});
+  } else if (was) {
+    d.primary = Label{std::move(*was), "in the old description"};
+  }
+  for (const Detail& detail : change.details) {
+    Note n = note(text_of(detail.message));
+    n.at = span_at(files.new_file, detail.new_at);
+    if (!n.at) n.at = span_at(files.old_file, detail.old_at);
+    d.notes.push_back(std::move(n));
+  }
+  return d;
 }
 
 }  // namespace hostgen::cli::diff

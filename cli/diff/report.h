@@ -5,13 +5,18 @@
 #include <vector>
 
 #include "change.h"
+#include "diagnostic.h"
+#include "sources.h"
 
 namespace hostgen::cli::diff {
 
-// The two files as the user named them.
+// The two files as the user named them, and the texts read from them
+// (for the places' lines and columns, which count characters).
 struct Files {
   std::string old_file;
   std::string new_file;
+  const LineIndex* old_text = nullptr;
+  const LineIndex* new_text = nullptr;
 };
 
 // One block per change, then the counts:
@@ -32,5 +37,12 @@ std::string render_json(const std::vector<Change>& changes, const Files& files);
 // A pull-request comment: a heading with the counts, then one list per
 // severity.
 std::string render_markdown(const std::vector<Change>& changes, const Files& files);
+
+// A change as a diagnostic: its level by severity (breaking: error,
+// warning: warning, compatible: note), its primary span at its place in the
+// new file (in the old one when the new has none) with the other place as a
+// secondary label, and each detail as a note at its new place.
+//   error[function-removed]: `b` removed from position 1 of module `m` ...
+Diagnostic as_diagnostic(const Change& change, const Files& files);
 
 }  // namespace hostgen::cli::diff
