@@ -61,14 +61,6 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-int write_file(const std::string& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  int err = write_all(fd, text);
-  if (::close(fd) != 0 && err == 0) err = errno;
-  return err;
-}
-
 int read_all(int fd, std::string& out) {
   constexpr std::size_t kChunk = 64 * 1024;
   // A regular file says how much is coming: one allocation of that size.

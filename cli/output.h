@@ -30,10 +30,6 @@ int write_all(int fd, std::string_view bytes);
 // the text does not fit in memory.
 int read_all(int fd, std::string& out);
 
-// Creates or truncates the file at `path` and writes all of `text` to it.
-// Gives 0, or the errno of the failure (closing included).
-int write_file(const std::string& path, std::string_view text);
-
 // Thrown by Output when a write fails; `err` is the errno.
 struct WriteFailed {
   int err;

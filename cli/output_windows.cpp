@@ -45,16 +45,6 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-int write_file(const std::string& path, std::string_view text) {
-  std::u8string utf8(path.begin(), path.end());
-  const int fd = ::_wopen(std::filesystem::path(utf8).wstring().c_str(),
-                          _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (fd < 0) return errno;
-  int err = write_all(fd, text);
-  if (::_close(fd) != 0 && err == 0) err = errno;
-  return err;
-}
-
 int read_all(int fd, std::string& out) {
   constexpr std::size_t kChunk = 64 * 1024;
   while (true) {

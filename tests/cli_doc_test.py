@@ -10,6 +10,10 @@ doc_browser_test.py.
 import html.parser
 import json
 import os
+import resource
+import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -23,10 +27,19 @@ EXAMPLE = os.path.join(ROOT, "examples", "env.json")
 HOSTILE = os.path.join(ROOT, "tests", "data", "doc", "hostile.json")
 
 
-def run(*args, cwd=ROOT):
+def run(*args, cwd=ROOT, preexec_fn=None):
     env = {k: v for k, v in os.environ.items() if k != "CARGO_MANIFEST_DIR"}
     return subprocess.run([HOSTGEN, *args], cwd=cwd, env=env, capture_output=True, text=True,
-                          check=False)
+                          check=False, preexec_fn=preexec_fn)
+
+
+def limit_file_size(size):
+    """A preexec_fn under which a write past `size` bytes fails with EFBIG
+    (SIGXFSZ ignored), as a full disk fails it."""
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return apply
 
 
 class Page(html.parser.HTMLParser):
@@ -158,6 +171,101 @@ class Failures(unittest.TestCase):
             self.assertEqual((r.returncode, r.stdout, r.stderr), (0, "", ""))
             with open(out, encoding="utf-8") as f:
                 self.assertEqual(f.read(), run("doc", "examples/env.json").stdout)
+
+
+class OutputFile(unittest.TestCase):
+    """What `-o FILE` does to the file system."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.dir)
+        shutil.copy(EXAMPLE, os.path.join(self.dir, "self.json"))
+        with open(EXAMPLE, "rb") as f:
+            self.description = f.read()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def test_the_description_itself_is_refused(self):
+        os.symlink("self.json", self.path("link.json"))
+        os.link(self.path("self.json"), self.path("hard.json"))
+        os.mkdir(self.path("sub"))
+        cases = [
+            ("self.json", "-o", "self.json"),
+            ("self.json", "-o", "./self.json"),
+            ("self.json", "-o", "sub/../self.json"),
+            ("self.json", "-o", "link.json"),
+            ("self.json", "-o", "hard.json"),
+            ("link.json", "-o", "self.json"),
+            ("self.json", "--format", "markdown", "-o", "self.json"),
+            ("self.json", "--output=self.json"),
+            # The description is found through the manifest directory, the
+            # output from the current one.
+            ("--manifest-dir", "sub", "../self.json", "-o", "self.json"),
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                r = run("doc", *args, cwd=self.dir)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertRegex(r.stderr, r"^error: refusing to write '[^']+': it is the "
+                                           r"description '[^']+' being read\n$")
+                self.assertEqual(r.stdout, "")
+                self.assertEqual(self.read("self.json"), self.description)
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         ["hard.json", "link.json", "self.json", "sub"])
+
+    def assert_failed_write_keeps_the_page(self, directory, preexec_fn, error):
+        page = os.path.join(directory, "page.html")
+        with open(page, "w", encoding="utf-8") as f:
+            f.write("the previous page")
+        r = run("doc", self.path("self.json"), "-o", page, preexec_fn=preexec_fn)
+        self.assertEqual((r.returncode, r.stdout), (2, ""))
+        self.assertEqual(r.stderr, f"error: writing '{page}': {error}\n")
+        with open(page, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "the previous page")
+        self.assertEqual(os.listdir(directory), ["page.html"])  # no temporary left
+
+    def test_a_failed_write_leaves_the_previous_page(self):
+        # A write past the process's file-size limit fails as one on a full disk.
+        os.mkdir(self.path("out"))
+        self.assert_failed_write_keeps_the_page(self.path("out"), limit_file_size(4096),
+                                                "File too large (os error 27)")
+
+    def test_a_full_disk_leaves_the_previous_page(self):
+        full = self.path("full")
+        os.mkdir(full)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", full],
+                                 capture_output=True, check=False)
+        if mounted.returncode != 0:
+            self.skipTest("cannot mount a small tmpfs here (needs root)")
+        try:
+            self.assert_failed_write_keeps_the_page(full, None,
+                                                    "No space left on device (os error 28)")
+        finally:
+            subprocess.run(["umount", full], check=False)
+
+    def test_replaces_a_file_through_a_link_and_keeps_its_mode(self):
+        target = self.path("page.html")
+        with open(target, "w", encoding="utf-8") as f:
+            f.write("old")
+        os.chmod(target, 0o640)
+        os.symlink("page.html", self.path("link.html"))
+        r = run("doc", "self.json", "--format", "markdown", "-o", "link.html", cwd=self.dir)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertTrue(os.path.islink(self.path("link.html")))
+        self.assertEqual(self.read("page.html").decode(),
+                         run("doc", "self.json", "--format", "markdown", cwd=self.dir).stdout)
+        self.assertEqual(stat.S_IMODE(os.stat(target).st_mode), 0o640)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["link.html", "page.html", "self.json"])
+
+    def test_a_device_is_written_not_replaced(self):
+        r = run("doc", "self.json", "-o", os.devnull, cwd=self.dir)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertTrue(stat.S_ISCHR(os.stat(os.devnull).st_mode))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "file_output.h"
 #include "hostgen.h"
 #include "output.h"
 #include "page.h"
@@ -35,20 +36,18 @@ constexpr const char* kDocUsage =
     "  --color WHEN              auto (default), always, never\n"
     "  --                        ends the options\n"
     "\n"
+    "FILE is replaced whole once the reference is written (a failure leaves it\n"
+    "as it was); it may not be the description itself.\n"
+    "\n"
     "Exit status: 0 written; 1 the description cannot be read or is invalid;\n"
-    "2 usage error or output that fails; 101 the loader panicked or memory ran\n"
-    "out.\n";
+    "2 usage error, FILE is the description, or output that fails; 101 the\n"
+    "loader panicked or memory ran out.\n";
 
-// Writes `text` to `path` (created or truncated) or, without a path, to
-// stdout. Throws WriteFailed.
-void write_to(const std::optional<std::string>& path, const std::string& text) {
-  if (!path) {
-    Output out(1);
-    out.write(text);
-    out.flush();
-    return;
-  }
-  if (int err = write_file(*path, text)) throw WriteFailed{err};
+// Writes `text` to stdout. Throws WriteFailed.
+void write_to_stdout(const std::string& text) {
+  Output out(1);
+  out.write(text);
+  out.flush();
 }
 
 }  // namespace
@@ -72,13 +71,27 @@ int run_doc(const std::vector<std::string>& args) {
   Reporter reporter(parsed);
   const std::string& path = parsed.positional[0];
   try {
+    if (output) {
+      // The description as the loader opens it (relative to the manifest
+      // directory) against the output as given (relative to here).
+      if (auto input = output_is_input(*output, {abs_from_rel_to_manifest(path)})) {
+        reporter.error("output-is-input", output_is_input_message(*output, path));
+        return 2;
+      }
+    }
     std::optional<Root> root = load_checked(path, reporter);
     if (!root) return 1;
-    write_to(output, format == "markdown" ? doc::render_markdown(*root, path)
-                                          : doc::render_html(*root, path));
+    const std::string page =
+        format == "markdown" ? doc::render_markdown(*root, path) : doc::render_html(*root, path);
+    if (!output) {
+      write_to_stdout(page);
+    } else if (std::optional<std::string> error = write_whole_file(*output, page)) {
+      reporter.error("io", "writing '" + *output + "': " + *error);
+      return 2;
+    }
     return 0;
   } catch (const WriteFailed& w) {
-    reporter.error("io", "writing '" + output.value_or("<stdout>") + "': " + os_error_text(w.err));
+    reporter.error("io", "writing '<stdout>': " + os_error_text(w.err));
     return 2;
   } catch (const Panic& p) {
     reporter.panicked(p.what());

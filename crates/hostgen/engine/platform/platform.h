@@ -1,6 +1,7 @@
-// What the engine needs from the operating system, behind one interface:
-// reading one file, the current directory, one environment variable, and the
-// text of an I/O error. One source file per platform implements it
+// What the engine and the command-line tool need from the operating system,
+// behind one interface: reading one file, writing one whole, telling whether
+// two paths name one file, running a program, the current directory, one
+// environment variable, and the text of an I/O error. One source file per platform implements it
 // (posix.cpp, windows.cpp); the one that does not match the target compiles
 // to nothing, so every build may compile both. No other engine file includes
 // an operating-system header.
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hostgen::platform {
 
@@ -87,5 +89,44 @@ void set_environment_variable(const char* name, const std::optional<std::string>
 // The current working directory (UTF-8 on Windows); absent when it cannot
 // be determined (removed, or not reachable).
 std::optional<std::string> current_directory();
+
+// What tells one file from every other on the machine: the device and the
+// inode (POSIX), the volume serial number and the file index (Windows). Two
+// paths with one identity name one file, whatever links lead there.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file `path` names, symbolic links followed; absent
+// when it cannot be had (nothing there, no permission).
+std::optional<FileIdentity> file_identity(const std::string& path);
+
+// Makes `bytes` the whole content of the file `path` without ever leaving it
+// half-written: they go to a new temporary file beside it (same directory,
+// so same file system), which is flushed to the disk and then renamed over
+// `path`; on any failure the temporary is removed and `path` keeps what it
+// had. A symbolic link stays a link: its target is replaced. A replaced file
+// keeps its permission bits (POSIX). Something at `path` that is not a
+// regular file (a device such as /dev/stdout or NUL, a FIFO) is written
+// directly, as nothing could be renamed over it. Gives 0, or the error.
+ErrorCode replace_file(const std::string& path, std::string_view bytes);
+
+// What a program run by run_process did: its exit status (-1 when it did
+// not exit by itself, such as killed by a signal) and what it wrote.
+struct ProcessOutcome {
+  int exit_status = -1;
+  std::string out;  // its standard output
+  std::string err;  // its standard error
+};
+
+// Runs the program `argv[0]` with the argument vector `argv` and waits for
+// it. No shell is involved: each argument reaches the program as it is,
+// whatever characters it holds. A name without a directory separator is
+// looked up in PATH. Its standard input is empty; its standard output and
+// error are collected. Absent, with `error` set, when it cannot be started
+// (ENOENT or ERROR_FILE_NOT_FOUND: no such program).
+std::optional<ProcessOutcome> run_process(const std::vector<std::string>& argv, ErrorCode& error);
 
 }  // namespace hostgen::platform

@@ -9,8 +9,10 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
+#include <thread>
 #include <utility>
 
 #include "platform/platform.h"
@@ -258,6 +260,172 @@ std::optional<std::string> current_directory() {
     if (got < needed) return from_wide(buf.data(), got);
     needed = got;
   }
+}
+
+namespace {
+
+// A handle closed when it goes out of scope.
+struct OwnedHandle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  OwnedHandle() = default;
+  explicit OwnedHandle(HANDLE handle) : h(handle) {}
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() { reset(); }
+  void reset() {
+    if (h != INVALID_HANDLE_VALUE && h != nullptr) ::CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+  }
+  bool ok() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+};
+
+ErrorCode last_error() {
+  return static_cast<ErrorCode>(::GetLastError());
+}
+
+ErrorCode write_whole(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk =
+        bytes.size() > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(bytes.size());
+    DWORD wrote = 0;
+    if (!::WriteFile(h, bytes.data(), chunk, &wrote, nullptr)) return last_error();
+    if (wrote == 0) return ERROR_WRITE_FAULT;
+    bytes.remove_prefix(wrote);
+  }
+  return 0;
+}
+
+// Reads `h` to its end into `out`.
+void read_to_end(HANDLE h, std::string& out) {
+  char buf[64 * 1024];
+  DWORD got = 0;
+  while (::ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+}
+
+// One argument as the C runtime's command-line parser (CommandLineToArgvW)
+// reads it back: quoted when empty or holding blanks or quotes, with the
+// backslashes before a quote (and before the closing quote) doubled.
+void append_argument(std::wstring& line, const std::wstring& arg) {
+  if (!line.empty()) line.push_back(L' ');
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line.push_back(L'"');
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') backslashes = backslashes * 2 + 1;
+    line.append(backslashes, L'\\');
+    backslashes = 0;
+    line.push_back(c);
+  }
+  line.append(backslashes * 2, L'\\');
+  line.push_back(L'"');
+}
+
+}  // namespace
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+  OwnedHandle h(::CreateFileW(to_openable(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.ok()) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h.h, &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+ErrorCode replace_file(const std::string& path, std::string_view bytes) {
+  const std::wstring target = to_openable(path);
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return ERROR_ACCESS_DENIED;
+  }
+  {
+    // A device (NUL, CON) or a pipe is written directly.
+    OwnedHandle existing(::CreateFileW(target.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (existing.ok() && ::GetFileType(existing.h) != FILE_TYPE_DISK) {
+      return write_whole(existing.h, bytes);
+    }
+  }
+  static std::atomic<unsigned> counter{0};
+  std::wstring temporary;
+  OwnedHandle out;
+  for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
+    temporary = target + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                std::to_wstring(counter.fetch_add(1)) + L".tmp";
+    out.h = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (!out.ok() && ::GetLastError() != ERROR_FILE_EXISTS) return last_error();
+  }
+  if (!out.ok()) return ERROR_FILE_EXISTS;
+  ErrorCode err = write_whole(out.h, bytes);
+  if (err == 0 && !::FlushFileBuffers(out.h)) err = last_error();
+  out.reset();
+  if (err == 0 && !::MoveFileExW(temporary.c_str(), target.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    err = last_error();
+  }
+  if (err != 0) ::DeleteFileW(temporary.c_str());
+  return err;
+}
+
+std::optional<ProcessOutcome> run_process(const std::vector<std::string>& argv, ErrorCode& error) {
+  if (argv.empty()) {
+    error = ERROR_INVALID_PARAMETER;
+    return std::nullopt;
+  }
+  std::wstring line;
+  for (const std::string& a : argv) append_argument(line, to_wide(a));
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  OwnedHandle out_read, out_write, err_read, err_write;
+  if (!::CreatePipe(&out_read.h, &out_write.h, &inherit, 0) ||
+      !::CreatePipe(&err_read.h, &err_write.h, &inherit, 0)) {
+    error = last_error();
+    return std::nullopt;
+  }
+  // Only the program's ends are inherited.
+  ::SetHandleInformation(out_read.h, HANDLE_FLAG_INHERIT, 0);
+  ::SetHandleInformation(err_read.h, HANDLE_FLAG_INHERIT, 0);
+  OwnedHandle nul(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_EXISTING, 0, nullptr));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul.h;
+  startup.hStdOutput = out_write.h;
+  startup.hStdError = err_write.h;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &process)) {
+    error = last_error();
+    return std::nullopt;
+  }
+  OwnedHandle process_handle(process.hProcess), thread_handle(process.hThread);
+  out_write.reset();
+  err_write.reset();
+  nul.reset();
+  // Standard error on a thread of its own, so that neither pipe blocks the program.
+  ProcessOutcome outcome;
+  std::thread err_reader([&] { read_to_end(err_read.h, outcome.err); });
+  read_to_end(out_read.h, outcome.out);
+  err_reader.join();
+  ::WaitForSingleObject(process_handle.h, INFINITE);
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process_handle.h, &code)) {
+    error = last_error();
+    return std::nullopt;
+  }
+  outcome.exit_status = static_cast<int>(code);
+  return outcome;
 }
 
 }  // namespace hostgen::platform
