@@ -10,7 +10,7 @@
 #   6. the Rust plug-in, the fixture crate's tests and the compile-failure
 #      cases (tests/run_rust_tests.sh);
 #   7. the crate as a package: build conventions, packaging, schema, the
-#      README's walk-through (tests/crate/run.sh);
+#      README's walk-through, a report of the clean build's cost (tests/crate/run.sh);
 #   8. the reference page of `hostgen doc` in headless chromium
 #      (tests/run_browser_tests.sh);
 #   9. a short run of every fuzz target (HOSTGEN_FUZZ_SECONDS each, default

@@ -10,11 +10,13 @@
 //! plug-in; `DEBUG` adds debug information. The user's `CXXFLAGS` come last
 //! and so win over the engine's flags.
 //!
-//! A probe compiles one small C++20 file first: a missing compiler, or one
-//! that cannot compile C++20 with these flags, is one message saying what to
-//! install or set. Sources then compile in parallel within cargo's job limit
-//! (its jobserver). An object is reused while its source and the engine
-//! headers it includes are older than it and its command line is unchanged.
+//! The sources compile as unity chunks (see `buildscript/unity.rs`), one per
+//! job cargo allows, in parallel within cargo's job limit (its jobserver). A
+//! chunk's object is reused while its sources and the engine headers they
+//! include are older than it and its command line is unchanged. When a
+//! compile fails, a probe compiles one small C++20 file: a missing compiler,
+//! or one that cannot compile C++20 with these flags, is one message saying
+//! what to install or set.
 //!
 //! The ids the crate passes to the engine are read from the engine's headers
 //! into `$OUT_DIR/engine_ids.rs` (see `buildscript/engine_ids.rs`).
@@ -25,12 +27,18 @@ mod engine_ids;
 mod flags;
 #[path = "buildscript/includes.rs"]
 mod includes;
+#[path = "buildscript/jobserver.rs"]
+mod jobserver;
 #[path = "buildscript/parallel.rs"]
 mod parallel;
 #[path = "buildscript/probe.rs"]
 mod probe;
+#[path = "buildscript/probe_report.rs"]
+mod probe_report;
 #[path = "buildscript/toolchain.rs"]
 mod toolchain;
+#[path = "buildscript/unity.rs"]
+mod unity;
 
 use std::env;
 use std::fs;
@@ -77,71 +85,78 @@ fn main() {
     }
 
     let toolchain = Toolchain::from_env(&engine_dir).unwrap_or_else(|e| fail(&e));
-    if let Some(message) = probe::check(&toolchain, &out_dir) {
-        fail(&message);
-    }
-
-    // Printed only now, so that a failed probe's report is its message alone
-    // (a failed build script reruns anyway). Directories too, so that an
-    // added or removed file reruns the script.
-    println!("cargo:rerun-if-changed=build.rs");
-    println!("cargo:rerun-if-changed=buildscript");
-    for var in toolchain::watched_variables(&target, &host) {
-        println!("cargo:rerun-if-env-changed={var}");
-    }
-    for path in dirs.iter().chain(&files) {
-        println!("cargo:rerun-if-changed={}", path.display());
-    }
     write_engine_ids(&engine_dir, &out_dir);
 
-    let obj_dir = out_dir.join("obj");
-    let objects: Vec<PathBuf> = sources
+    // The chunks: their sources, generated files and objects.
+    let sizes: Vec<u64> = sources
         .iter()
-        .map(|s| {
-            let rel = s.strip_prefix(&engine_dir).expect("source under engine/");
-            let stem = rel
-                .with_extension("")
-                .to_string_lossy()
-                .replace(['/', '\\'], "__");
-            obj_dir.join(toolchain.object_name(&stem))
+        .map(|s| fs::metadata(s).map_or(1, |m| m.len().max(1)))
+        .collect();
+    let count = unity::chunk_count(jobs.limit(), sources.len());
+    let runs = unity::plan(&sizes, count);
+    let unity_dir = out_dir.join("unity");
+    if let Err(e) = fs::create_dir_all(&unity_dir) {
+        fail(&format!(
+            "error: cannot create {}: {e}",
+            unity_dir.display()
+        ));
+    }
+    let chunks: Vec<(PathBuf, PathBuf)> = runs
+        .iter()
+        .enumerate()
+        .map(|(k, run)| {
+            let name = format!("chunk-{}-of-{}", k + 1, runs.len());
+            let file = unity_dir.join(format!("{name}.cpp"));
+            let paths: Vec<String> = sources[run.clone()]
+                .iter()
+                .map(|s| include_path(s))
+                .collect();
+            write_if_changed(&file, &unity::chunk_source(&paths));
+            (file, unity_dir.join(toolchain.object_name(&name)))
         })
         .collect();
+
     let command_line = toolchain.command_line();
     let mut scanner = IncludeScanner::new(&engine_dir);
-    let stale: Vec<usize> = (0..sources.len())
-        .filter(|&i| {
-            !is_up_to_date(
-                &objects[i],
-                &scanner.dependencies(sources[i]),
-                &command_line,
-            )
+    let mut stale: Vec<usize> = (0..chunks.len())
+        .filter(|&k| {
+            let mut deps: Vec<PathBuf> = sources[runs[k].clone()]
+                .iter()
+                .flat_map(|s| scanner.dependencies(s))
+                .collect();
+            deps.push(chunks[k].0.clone());
+            !is_up_to_date(&chunks[k].1, &deps, &command_line)
         })
         .collect();
-    if let Err(e) = fs::create_dir_all(&obj_dir) {
-        fail(&format!("error: cannot create {}: {e}", obj_dir.display()));
-    }
+    // The largest first, so that the last to finish is a small one.
+    stale.sort_by_key(|&k| std::cmp::Reverse(sizes[runs[k].clone()].iter().sum::<u64>()));
 
     let failures = Mutex::new(Vec::<String>::new());
-    jobs.run(stale.len(), |k| {
-        let i = stale[k];
-        if let Err(message) = compile(&toolchain, sources[i], &objects[i], &command_line) {
+    jobs.run(stale.len(), |i| {
+        let (source, object) = &chunks[stale[i]];
+        if let Err(message) = compile(&toolchain, source, object, &command_line) {
             failures.lock().unwrap().push(message);
         }
     });
     let failures = failures.into_inner().unwrap();
     if !failures.is_empty() {
+        // A compiler that is missing or cannot compile C++20 says so once,
+        // without every chunk's errors.
+        if let Some(message) = probe::check(&toolchain, &out_dir) {
+            fail(&message);
+        }
         fail(&format!(
-            "{}\nerror: {} engine source(s) failed to compile; see the compiler output above",
+            "{}\nerror: {} engine chunk(s) failed to compile; see the compiler output above",
             failures.join("\n"),
             failures.len()
         ));
     }
 
     let archive = out_dir.join(flags::archive_file_name(ARCHIVE, &target));
-    // A fresh archive each time: no member of a deleted source may linger.
+    // A fresh archive each time: no member of an earlier chunking may linger.
     let _ = fs::remove_file(&archive);
     let mut ar = toolchain.archive_command(&archive);
-    ar.args(&objects);
+    ar.args(chunks.iter().map(|(_, object)| object));
     match ar.output() {
         Ok(out) if out.status.success() => {}
         Ok(out) => fail(&format!(
@@ -162,6 +177,33 @@ fn main() {
     println!("cargo:rustc-link-lib=static={ARCHIVE}");
     if let Some(stdlib) = toolchain.cxx_stdlib() {
         link_cxx_runtime(&toolchain, &stdlib);
+    }
+    // Printed only after success, so that a failed build's report is its
+    // message alone (a failed build script reruns anyway). Directories too,
+    // so that an added or removed file reruns the script.
+    println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed=buildscript");
+    for var in toolchain::watched_variables(&target, &host) {
+        println!("cargo:rerun-if-env-changed={var}");
+    }
+    for path in dirs.iter().chain(&files) {
+        println!("cargo:rerun-if-changed={}", path.display());
+    }
+}
+
+/// A source's path as a chunk includes it: absolute, with `/` separators,
+/// which every supported compiler accepts in an `#include`.
+fn include_path(source: &Path) -> String {
+    source.to_string_lossy().replace('\\', "/")
+}
+
+/// Writes `text` to `path` unless it already holds it, so that an unchanged
+/// chunk keeps its time and its object stays up to date.
+fn write_if_changed(path: &Path, text: &str) {
+    if fs::read_to_string(path).ok().as_deref() != Some(text) {
+        if let Err(e) = fs::write(path, text) {
+            fail(&format!("error: cannot write {}: {e}", path.display()));
+        }
     }
 }
 
@@ -246,7 +288,7 @@ fn collect_files(
     Ok(())
 }
 
-/// Compiles one source and records the command line it was built with.
+/// Compiles one chunk and records the command line it was built with.
 fn compile(
     toolchain: &Toolchain,
     source: &Path,

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Every test of the proc-macro crate as a package of its own: how its build
 # script follows Rust's conventions for C++, its packaging and vendoring, its
-# description schema, the README's first-package walk-through, and all of
-# these whatever the user's cargo configuration.
+# description schema, the README's first-package walk-through, all of these
+# whatever the user's cargo configuration, and a report of what a clean build
+# costs against a Rust-native macro crate (printed, never judged: figures
+# belong to benchmarks).
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -24,4 +26,8 @@ echo "== tests/crate/first_package.sh"
 "$here/first_package.sh" || status=1
 echo "== tests/crate/cargo_config_test.sh (under a user's net.offline and replaced crates-io)"
 "$here/cargo_config_test.sh" || status=1
+# One round each, without the CMake engine line, to keep the test command
+# short; bench/clean_build/run.sh gives the full table.
+echo "== clean-build report (bench/clean_build, one round)"
+"$root/bench/clean_build/run.sh" --runs 1 --no-engine || status=1
 exit "$status"

@@ -32,12 +32,17 @@ pub fn engine_opt_level(profile_opt_level: &str) -> &str {
 /// The flags the engine needs whatever the compiler's defaults and the
 /// user's flags, which come after these and so can override them. An
 /// MSVC-style driver (cl.exe, clang-cl) also needs C++ exception handling
-/// turned on and UTF-8 as the source and execution character set.
-pub fn required_flags(msvc_like: bool) -> &'static [&'static str] {
+/// turned on and UTF-8 as the source and execution character set. Elsewhere
+/// the plug-in is a shared object, whose code must be position-independent
+/// even when `CRATE_CC_NO_DEFAULTS` drops the `-fPIC` of `cc`'s defaults
+/// (Windows code is position-independent without a flag).
+pub fn required_flags(msvc_like: bool, target: &str) -> &'static [&'static str] {
     if msvc_like {
         &["-std:c++20", "-EHsc", "-utf-8"]
-    } else {
+    } else if target.contains("windows") {
         &["-std=c++20"]
+    } else {
+        &["-std=c++20", "-fPIC"]
     }
 }
 
@@ -132,8 +137,17 @@ mod tests {
             compile_args(true, "a.cpp", "a.obj"),
             ["-c", "a.cpp", "-Foa.obj"]
         );
-        assert_eq!(required_flags(false), ["-std=c++20"]);
-        assert!(required_flags(true).contains(&"-EHsc"));
+        assert_eq!(required_flags(false, LINUX), ["-std=c++20", "-fPIC"]);
+        assert_eq!(
+            required_flags(false, "aarch64-apple-darwin"),
+            ["-std=c++20", "-fPIC"]
+        );
+        assert_eq!(
+            required_flags(false, "x86_64-pc-windows-gnu"),
+            ["-std=c++20"]
+        );
+        let msvc = required_flags(true, "x86_64-pc-windows-msvc");
+        assert!(msvc.contains(&"-EHsc") && !msvc.contains(&"-fPIC"));
     }
 
     #[test]

@@ -3,9 +3,11 @@
 use std::sync::atomic::{AtomicUsize, Ordering};
 use std::thread;
 
+use crate::jobserver::Client;
+
 /// Cargo's jobserver, if this build script was given one.
 pub struct Jobs {
-    client: Option<jobserver::Client>,
+    client: Option<Client>,
     limit: usize,
 }
 
@@ -17,7 +19,7 @@ impl Jobs {
     /// Call once, first thing in `main`: the jobserver's descriptors are
     /// inherited ones, which must not have been closed or reused yet.
     pub unsafe fn from_env() -> Jobs {
-        let client = jobserver::Client::from_env();
+        let client = unsafe { Client::from_env() };
         let limit = std::env::var("NUM_JOBS")
             .ok()
             .and_then(|n| n.parse::<usize>().ok())
@@ -27,9 +29,14 @@ impl Jobs {
         Jobs { client, limit }
     }
 
+    /// How many jobs may run at once at most.
+    pub fn limit(&self) -> usize {
+        self.limit
+    }
+
     /// Runs `job(i)` for every `i` in `0..count`. The first thread runs on
     /// the job slot that cargo gave this script; every further thread takes a
-    /// jobserver token for each job it runs, so the whole build keeps to
+    /// jobserver slot for each job it runs, so the whole build keeps to
     /// `cargo build -j N`. Without a jobserver, up to the job count run at once.
     pub fn run<F: Fn(usize) + Sync>(&self, count: usize, job: F) {
         let next = AtomicUsize::new(0);
@@ -42,10 +49,10 @@ impl Jobs {
             for _ in 1..threads {
                 let (take, job, client) = (&take, &job, self.client.as_ref());
                 scope.spawn(move || loop {
-                    // A token per job; without one the first thread carries on.
-                    let token = match client.map(|c| c.acquire()) {
-                        Some(Ok(token)) => Some(token),
-                        Some(Err(_)) => break,
+                    // A slot per job; without one the first thread carries on.
+                    let token = match client.map(Client::acquire) {
+                        Some(Some(token)) => Some(token),
+                        Some(None) => break,
                         None => None,
                     };
                     let Some(i) = take() else { break };

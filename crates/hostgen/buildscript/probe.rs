@@ -1,12 +1,13 @@
-//! Checks once, before compiling the engine, that a C++ compiler runs and
-//! compiles C++20 with the flags in use, so that a missing or too old
-//! compiler gives one message saying what to do instead of one error per
-//! engine source.
+//! Checks, when the engine failed to compile, whether a C++ compiler runs
+//! and compiles C++20 with the flags in use, so that a missing or too old
+//! compiler, or flags it refuses, give one message saying what to do instead
+//! of the errors of every engine chunk.
 
 use std::fs;
 use std::io;
 use std::path::Path;
 
+use crate::probe_report;
 use crate::toolchain::Toolchain;
 
 /// The language and library features of C++20 that the engine relies on.
@@ -57,7 +58,8 @@ pub fn check(toolchain: &Toolchain, out_dir: &Path) -> Option<String> {
             source.display()
         ));
     }
-    match toolchain.compile_command(&source, &object).output() {
+    let mut command = toolchain.compile_command(&source, &object);
+    match command.output() {
         Err(e) => Some(no_compiler(toolchain, &e)),
         Ok(output) if output.status.success() => {
             let _ = fs::write(&passed, &command_line);
@@ -69,7 +71,12 @@ pub fn check(toolchain: &Toolchain, out_dir: &Path) -> Option<String> {
                 String::from_utf8_lossy(&output.stdout),
                 String::from_utf8_lossy(&output.stderr)
             );
-            Some(not_cxx20(toolchain, &text, &output.status.to_string()))
+            let status = output.status.to_string();
+            Some(probe_report::probe_failed(
+                &probe_report::quoted(&command),
+                &text,
+                &status,
+            ))
         }
     }
 }
@@ -82,41 +89,5 @@ fn no_compiler(toolchain: &Toolchain, error: &io::Error) -> String {
          macOS: `xcode-select --install`; Windows: the Visual Studio Build Tools with the \
          C++ workload, or MinGW-w64), or set CXX (or CXX_<target>, HOST_CXX) to its path",
         toolchain.program_name()
-    )
-}
-
-/// The marker of the probe's `#error`: the compiler runs but compiles an
-/// older standard with these flags.
-const OLD_STANDARD: &str = "hostgen-cxx20-probe";
-
-fn not_cxx20(toolchain: &Toolchain, output: &str, status: &str) -> String {
-    const SHOWN: usize = 12;
-    // An older standard is said by the marker line alone; anything else (a
-    // missing C++20 library feature, a rejected flag) by the compiler's first
-    // lines.
-    let lines: Vec<&str> = if output.contains(OLD_STANDARD) {
-        output
-            .lines()
-            .filter(|l| l.contains(OLD_STANDARD))
-            .collect()
-    } else {
-        output.lines().collect()
-    };
-    let mut shown: Vec<String> = lines
-        .iter()
-        .take(SHOWN)
-        .map(|l| format!("  | {l}"))
-        .collect();
-    if lines.len() > SHOWN {
-        shown.push(format!("  | ({} more lines)", lines.len() - SHOWN));
-    }
-    format!(
-        "error: hostgen's engine needs C++20, and the C++ compiler cannot compile a C++20 \
-         test file ({status}):\n  {}\n{}\n\
-         help: use GCC 12, clang 14, Apple clang 14, MSVC 2019 16.11 or newer (set CXX or \
-         CXX_<target> to it), and drop flags that select an older standard (such as \
-         `-std=c++17` in CXXFLAGS or CXXFLAGS_<target>)",
-        toolchain.command_line(),
-        shown.join("\n")
     )
 }

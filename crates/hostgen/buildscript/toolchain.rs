@@ -62,7 +62,14 @@ impl Toolchain {
         let all: Vec<OsString> = command.get_args().map(OsString::from).collect();
         let wrapper_len = all.len().saturating_sub(tool.args().len());
         let mut args: Vec<OsString> = all[..wrapper_len].to_vec();
-        args.extend(flags::required_flags(msvc_like).iter().map(OsString::from));
+        // Each required flag once: `-fPIC` is also among cc's defaults.
+        let cc_args = &all[wrapper_len..];
+        args.extend(
+            flags::required_flags(msvc_like, &target)
+                .iter()
+                .map(OsString::from)
+                .filter(|f| !cc_args.contains(f)),
+        );
         args.extend(all[wrapper_len..].iter().cloned());
         args.push(OsString::from(format!("-I{}", include_root.display())));
         Ok(Toolchain {

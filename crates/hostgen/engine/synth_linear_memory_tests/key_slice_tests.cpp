@@ -20,7 +20,7 @@ constexpr MapStatement one_entry(Fragment r) {
   return {MapKind::one_entry, r};
 }
 
-struct Case {
+struct KeySliceCase {
   std::string_view function;
   MapStatement map;
   Fragment a1, a2, a3;
@@ -29,7 +29,7 @@ struct Case {
 
 struct KeySliceFamily {
   std::string_view test_name;
-  std::array<Case, 3> cases;
+  std::array<KeySliceCase, 3> cases;
 };
 
 // clang-format off
@@ -66,7 +66,7 @@ void symbol_shape(Out& out, Fragment a1, Fragment a2) {
 }
 
 template <class Out>
-void argument_statements(Out& out, const Case& c) {
+void key_slice_arguments(Out& out, const KeySliceCase& c) {
   if (c.function == "map_new_from_linear_memory") return positions_shape(out, c.a1, c.a2, c.a3);
   if (c.function == "symbol_index_in_linear_memory") return symbol_shape(out, c.a1, c.a2);
   if (c.function == "map_unpack_to_linear_memory") {
@@ -79,11 +79,11 @@ void argument_statements(Out& out, const Case& c) {
 
 void generate_tests_for_malformed_key_slices(ItemSink& sink) {
   for (const KeySliceFamily& family : kFamilies) {
-    for (const Case& c : family.cases) {
+    for (const KeySliceCase& c : family.cases) {
       write_items(sink, [&](auto& out) {
         emit_test_function(
             out, {family.test_name, c.function, c.check},
-            [&](auto& args) { argument_statements(args, c); }, "loadmem1", DebugStatement::absent);
+            [&](auto& args) { key_slice_arguments(args, c); }, "loadmem1", DebugStatement::absent);
       });
     }
   }

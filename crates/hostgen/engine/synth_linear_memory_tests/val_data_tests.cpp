@@ -20,14 +20,14 @@ constexpr Family kLengthTooLong{"test_calling_{}_with_length_too_long", Check::b
 
 // One row per emitted test, in output order. E is the end of the value range
 // of the vector-unpack shape; unused columns are empty.
-struct Case {
+struct ValDataCase {
   const Family* family;
   std::string_view function;
   Fragment e, a1, a2, a3;
 };
 
 // clang-format off
-constexpr Case kCases[] = {
+constexpr ValDataCase kValDataCases[] = {
     {&kGoodValData,   "map_new_from_linear_memory",  ""_frag,       "0u64 as u32"_frag,     "65280u64 as u32"_frag,     "32"_frag},
     {&kGoodValData,   "vec_new_from_linear_memory",  ""_frag,       "65280u64 as u32"_frag, "32"_frag,                  ""_frag},
     {&kGoodValData,   "map_unpack_to_linear_memory", ""_frag,       "0u64 as u32"_frag,     "65280u64 as u32"_frag,     "32"_frag},
@@ -69,7 +69,7 @@ void vector_unpack_shape(Out& out, Fragment e, Fragment a1, Fragment a2) {
 }
 
 template <class Out>
-void argument_statements(Out& out, const Case& c) {
+void val_data_arguments(Out& out, const ValDataCase& c) {
   if (c.function == "map_new_from_linear_memory") return positions_shape(out, c.a1, c.a2, c.a3);
   if (c.function == "vec_new_from_linear_memory") return two_positions_shape(out, c.a1, c.a2);
   if (c.function == "map_unpack_to_linear_memory") {
@@ -84,11 +84,11 @@ void argument_statements(Out& out, const Case& c) {
 }  // namespace
 
 void generate_tests_for_malformed_val_data(ItemSink& sink) {
-  for (const Case& c : kCases) {
+  for (const ValDataCase& c : kValDataCases) {
     write_items(sink, [&](auto& out) {
       emit_test_function(
           out, {c.family->test_name, c.function, c.family->check},
-          [&](auto& args) { argument_statements(args, c); }, "loadmem2", DebugStatement::present);
+          [&](auto& args) { val_data_arguments(args, c); }, "loadmem2", DebugStatement::present);
     });
   }
 }
