@@ -32,12 +32,12 @@ void append_optional_string(std::string& out, const std::string* text) {
 // file is unknown.
 bool append_span(std::string& out, const Span& span, const Sources& sources, bool primary,
                  const std::string* label, const Suggestion* suggestion) {
-  const LineIndex* text = sources.find(span.file);
+  const SourceText* text = sources.find(span.file);
   if (text == nullptr) return false;
   const std::string_view all = text->text();
   const std::size_t begin = std::min(span.begin, all.size());
   const std::size_t end = std::clamp(span.end, begin, all.size());
-  const Location from = locate(*text, begin), to = locate(*text, end);
+  const Location from = text->locate(begin), to = text->locate(end);
   out += "{\"file_name\":";
   append_json_string(out, span.file);
   append_number(out, "byte_start", begin);
@@ -51,7 +51,7 @@ bool append_span(std::string& out, const Span& span, const Sources& sources, boo
   out += ",\"text\":[";
   bool first = true;
   for (std::size_t at = begin;;) {
-    const SourceLine line = line_of(*text, at);
+    const SourceLine line = text->line_of(at);
     if (line.end - line.begin <= kMaxQuotedLine) {
       if (!first) out.push_back(',');
       first = false;

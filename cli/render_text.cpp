@@ -198,7 +198,7 @@ std::string render_text(const Diagnostic& d, const Sources& sources, bool colour
   // number, which sets the gutter's width as rustc draws it.
   struct File {
     std::string_view name;
-    const LineIndex* text;
+    const SourceText* text;
     std::vector<Placed> labels;
   };
   std::vector<File> files;
@@ -212,7 +212,7 @@ std::string render_text(const Diagnostic& d, const Sources& sources, bool colour
     }
     SourceLine line;
     if (file->text != nullptr) {
-      line = line_of(*file->text, label.at.begin);
+      line = file->text->line_of(label.at.begin);
       widest = std::max(widest, std::to_string(line.number).size());
     }
     file->labels.push_back(Placed{&label, primary, line});
@@ -228,7 +228,7 @@ std::string render_text(const Diagnostic& d, const Sources& sources, bool colour
     paint(out, kBlue, k == 0 ? "--> " : " ::: ");
     append_printable(out, f.name, false);
     if (f.text != nullptr) {
-      const Location at = locate(*f.text, f.labels.front().label->at.begin);
+      const Location at = f.text->locate(f.labels.front().label->at.begin);
       out += ":" + std::to_string(at.line) + ":" + std::to_string(at.column);
     }
     out.push_back('\n');

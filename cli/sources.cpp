@@ -4,30 +4,61 @@
 
 namespace hostgen::cli {
 
-void Sources::add(std::string_view file, const LineIndex& text) {
-  files_.emplace_back(std::string(file), &text);
+SourceText::SourceText(const LineIndex& text) : text_(text.text()), marks_{Mark{0, 1, 0, 1}} {}
+
+SourceText::Mark SourceText::advance(Mark from, std::size_t to) const {
+  const std::string_view part = text_.substr(from.offset, to - from.offset);
+  const std::size_t nl = part.rfind('\n');
+  if (nl == std::string_view::npos) {
+    from.column += count_characters(part);
+  } else {
+    from.line += static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n'));
+    from.line_begin = from.offset + nl + 1;
+    from.column = 1 + count_characters(part.substr(nl + 1));
+  }
+  from.offset = to;
+  return from;
 }
 
-const LineIndex* Sources::find(std::string_view file) const {
+SourceText::Mark SourceText::at(std::size_t offset) const {
+  offset = std::min(offset, text_.size());
+  while (marks_.back().offset + kStep <= offset) {
+    marks_.push_back(advance(marks_.back(), marks_.back().offset + kStep));
+  }
+  return advance(marks_[offset / kStep], offset);
+}
+
+Location SourceText::locate(std::size_t offset) const {
+  const Mark m = at(offset);
+  return Location{m.line, m.column};
+}
+
+SourceLine SourceText::line_of(std::size_t offset) const {
+  const Mark m = at(offset);
+  SourceLine line{m.line_begin, 0, m.line};
+  if (m.line_begin != last_line_begin_) {
+    const std::size_t nl = text_.find('\n', m.offset);
+    last_line_end_ = nl == std::string_view::npos ? text_.size() : nl;
+    // A "\r" before the line break is not the line's.
+    if (nl != std::string_view::npos && last_line_end_ > line.begin &&
+        text_[last_line_end_ - 1] == '\r') {
+      --last_line_end_;
+    }
+    last_line_begin_ = m.line_begin;
+  }
+  line.end = last_line_end_;
+  return line;
+}
+
+void Sources::add(std::string_view file, const LineIndex& text) {
+  files_.emplace_back(std::string(file), SourceText(text));
+}
+
+const SourceText* Sources::find(std::string_view file) const {
   for (const auto& [name, text] : files_) {
-    if (name == file) return text;
+    if (name == file) return &text;
   }
   return nullptr;
-}
-
-SourceLine line_of(const LineIndex& text, std::size_t offset) {
-  const std::string_view all = text.text();
-  offset = std::min(offset, all.size());
-  const json::Position at = text.char_position(offset);
-  SourceLine line;
-  line.number = at.line;
-  line.begin = offset - (at.column - 1);
-  const std::size_t nl = all.find('\n', offset);
-  line.end = nl == std::string_view::npos ? all.size() : nl;
-  if (line.end > line.begin && all[line.end - 1] == '\r' && nl != std::string_view::npos) {
-    --line.end;
-  }
-  return line;
 }
 
 Location locate(const LineIndex& text, std::size_t offset) {

@@ -29,6 +29,7 @@ TEST(Sources, LinesAndCharacterColumns) {
   const LineIndex text(
       "ab\n\xC3\xA9x\nGr\xC3\xB6\xC3\x9F"
       "e \xE2\x86\x92 ok!\r\nz");
+  const SourceText positions(text);
   struct Case {
     std::size_t offset, line, column;
   } cases[] = {
@@ -37,14 +38,40 @@ TEST(Sources, LinesAndCharacterColumns) {
   };
   for (const Case& c : cases) {
     const Location l = locate(text, c.offset);
+    const Location many = positions.locate(c.offset);
+    EXPECT_EQ(many.line, c.line) << c.offset;
+    EXPECT_EQ(many.column, c.column) << c.offset;
     EXPECT_EQ(l.line, c.line) << c.offset;
     EXPECT_EQ(l.column, c.column) << c.offset;
   }
-  const SourceLine third = line_of(text, 10);
+  const SourceLine third = positions.line_of(10);
   EXPECT_EQ(third.number, 3u);
   EXPECT_EQ(text.text().substr(third.begin, third.end - third.begin),
             "Gr\xC3\xB6\xC3\x9F"
             "e \xE2\x86\x92 ok!");  // without "\r\n"
+}
+
+// Lookups in any order, across the 4 KiB marks and inside characters of
+// several bytes, give what one lookup from the text's start gives, on short
+// lines and on one very long line.
+TEST(Sources, ManyLookupsAgreeWithOne) {
+  std::string lines, one_line;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string piece = "x\xC3\xA9\xE2\x86\x92\xF0\x9F\x98\x80" + std::to_string(i);
+    lines += piece + (i % 7 == 0 ? "\n" : " ");
+    one_line += piece + " ";
+  }
+  for (const std::string& s : {lines, one_line}) {
+    const LineIndex text(s);
+    const SourceText positions(text);
+    std::size_t offset = 12345;
+    for (int k = 0; k < 2000; ++k) {
+      offset = (offset * 7919 + 104729) % (s.size() + 10);  // past the end too
+      const Location many = positions.locate(offset), one = locate(text, offset);
+      ASSERT_EQ(many.line, one.line) << offset;
+      ASSERT_EQ(many.column, one.column) << offset;
+    }
+  }
 }
 
 TEST(DiagnosticText, Excerpts) {

@@ -67,12 +67,16 @@ int run_diff(const std::vector<std::string>& args) {
   set_manifest_dir(parsed);
   Reporter reporter(parsed);
   try {
+    diff::Files files{parsed.positional[0], parsed.positional[1]};
     LineIndex old_lines, new_lines;
-    const diff::Files files{parsed.positional[0], parsed.positional[1], &old_lines, &new_lines};
     std::optional<Root> old_root =
         load_checked(files.old_file, reporter, lint::Rules::Structure, &old_lines);
     std::optional<Root> new_root =
         load_checked(files.new_file, reporter, lint::Rules::Structure, &new_lines);
+    // The texts as read, for the places' lines and columns.
+    const SourceText old_text(old_lines), new_text(new_lines);
+    files.old_text = &old_text;
+    files.new_text = &new_text;
     if (!old_root || !new_root) return 2;
     std::vector<diff::Change> changes = diff::compare(*old_root, *new_root);
     Output out(1);

@@ -51,10 +51,10 @@ std::string counts(const std::vector<Change>& changes) {
          std::to_string(count(changes, Severity::Compatible)) + " compatible";
 }
 
-std::string where(const std::string& file, const LineIndex* text, Place at) {
+std::string where(const std::string& file, const SourceText* text, Place at) {
   std::string s = shown(file);
   if (at.known() && text != nullptr) {
-    const Location l = locate(*text, at.offset);
+    const Location l = text->locate(at.offset);
     s += ":" + std::to_string(l.line) + ":" + std::to_string(l.column);
   }
   return s;
@@ -80,9 +80,10 @@ std::string markdown_of(const Message& m) {
   return s;
 }
 
-void append_place_json(std::string& out, const std::string& file, const LineIndex* text, Place at) {
+void append_place_json(std::string& out, const std::string& file, const SourceText* text,
+                       Place at) {
   Location l{0, 0};
-  if (at.known() && text != nullptr) l = locate(*text, at.offset);
+  if (at.known() && text != nullptr) l = text->locate(at.offset);
   out += "{\"file\":";
   append_json_string(out, file);
   out += ",\"line\":" + std::to_string(l.line) + ",\"column\":" + std::to_string(l.column) + "}";

@@ -15,8 +15,8 @@ namespace hostgen::cli::diff {
 struct Files {
   std::string old_file;
   std::string new_file;
-  const LineIndex* old_text = nullptr;
-  const LineIndex* new_text = nullptr;
+  const SourceText* old_text = nullptr;
+  const SourceText* new_text = nullptr;
 };
 
 // One block per change, then the counts:

@@ -67,7 +67,7 @@ std::string quoted(std::string_view text) {
 }
 
 std::string where(const Input& in, const SourcePosition& at) {
-  const Location l = locate(in.lines, at.offset);
+  const Location l = in.positions.locate(at.offset);
   return "line " + std::to_string(l.line) + " column " + std::to_string(l.column);
 }
 
@@ -93,7 +93,8 @@ CheckResult check_description(const std::string& path, Rules rules) {
   Result<Root, LoadFailure>& loaded = load.root;
   const Root none;
   if (loaded) result.root = std::move(loaded).value();
-  const Input in{path, result.root ? *result.root : none, load.skipped, result.lines};
+  const SourceText positions(result.lines);
+  const Input in{path, result.root ? *result.root : none, load.skipped, result.lines, positions};
   Diagnostics& out = result.diagnostics;
   if (!result.root) out.push_back(load_error(path, load.root.error(), result.lines));
   for (std::size_t i = 0; i < std::size(kRules); ++i) {

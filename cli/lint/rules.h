@@ -17,6 +17,7 @@
 
 #include "diagnostic.h"
 #include "hostgen.h"
+#include "sources.h"
 
 namespace hostgen::cli::lint {
 
@@ -25,7 +26,8 @@ struct Input {
   const std::string& file;  // as the user named it
   const Root& root;
   const std::vector<SkippedMember>& skipped;  // members the loader ignored
-  const LineIndex& lines;                     // the text loaded, for spans and positions
+  const LineIndex& lines;                     // the text loaded, for spans
+  const SourceText& positions;                // of the same text, for lines and columns
 };
 
 using Diagnostics = std::vector<Diagnostic>;
@@ -178,7 +180,6 @@ std::string where(const Input& in, const SourcePosition& at);
 // Load failure (load_error.cpp): the reader's text at the span where it
 // stopped in `lines` (the text read), or the loader's message worded for a
 // terminal; code "read" or "parse" by the failure's kind.
-Diagnostic load_error(const std::string& file, const LoadFailure& failure,
-                      const LineIndex& lines);
+Diagnostic load_error(const std::string& file, const LoadFailure& failure, const LineIndex& lines);
 
 }  // namespace hostgen::cli::lint
