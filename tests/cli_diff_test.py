@@ -10,6 +10,7 @@ the markdown form rendered by python3-markdown, and the failures.
 import html.parser
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -22,8 +23,9 @@ DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "diff")
 ALPHABET = "_0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
 
 
-def run(*args, cwd=DATA):
+def run(*args, cwd=DATA, extra_env=None):
     env = {k: v for k, v in os.environ.items() if k != "CARGO_MANIFEST_DIR"}
+    env.update(extra_env or {})
     return subprocess.run([HOSTGEN, *args], cwd=cwd, env=env, capture_output=True, text=True,
                           check=False)
 
@@ -456,6 +458,102 @@ class Failures(unittest.TestCase):
                 self.assertEqual(r.stdout, "")
                 self.assertIn("error: " + message, r.stderr)
                 self.assertIn("Usage: hostgen diff", r.stderr)
+
+
+@unittest.skipIf(shutil.which("git") is None, "git is not installed")
+class AgainstRevision(unittest.TestCase):
+    """`diff --against REV PATH` on a repository made here: base.json
+    committed, then removed_last.json (a breaking change) over it."""
+
+    def setUp(self):
+        self.top = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.top)
+        self.repo = os.path.join(self.top, "repo")
+        self.sub = os.path.join(self.repo, "sub")
+        os.makedirs(self.sub)
+        # git looks for no repository above the temporary directory.
+        self.env = {"GIT_CEILING_DIRECTORIES": self.top, "GIT_CONFIG_NOSYSTEM": "1",
+                    "HOME": self.top}
+        self.git("init", "-q", ".")
+        for name in ("base.json", "removed_last.json"):
+            shutil.copy(os.path.join(DATA, name), os.path.join(self.sub, "env.json"))
+            self.git("add", "sub/env.json")
+            self.git("-c", "user.name=t", "-c", "user.email=t@t", "commit", "-q", "-m", name)
+
+    def git(self, *args):
+        subprocess.run(["git", *args], cwd=self.repo, env={**os.environ, **self.env},
+                       check=True, capture_output=True)
+
+    def diff(self, *args, cwd=None):
+        return run("diff", *args, cwd=cwd or self.sub, extra_env=self.env)
+
+    def test_reports_the_change_since_the_revision(self):
+        files = run("diff", "base.json", "removed_last.json")
+        self.assertEqual(files.returncode, 1)
+        cases = [
+            (("--against", "HEAD~1", "env.json"), self.sub, "env.json"),
+            (("--against=HEAD~1", "sub/env.json"), self.repo, "sub/env.json"),
+            (("--against", "HEAD~1", os.path.join(self.sub, "env.json")), self.top,
+             os.path.join(self.sub, "env.json")),
+        ]
+        for args, cwd, path in cases:
+            with self.subTest(args=args):
+                r = self.diff(*args, cwd=cwd)
+                self.assertEqual((r.returncode, r.stderr), (1, ""))
+                want = files.stdout.replace("base.json", "HEAD~1:" + path)
+                self.assertEqual(r.stdout, want.replace("removed_last.json", path))
+        same = self.diff("--against", "HEAD", "env.json")
+        self.assertEqual((same.returncode, same.stdout, same.stderr),
+                         (0, "0 breaking, 0 warnings, 0 compatible\n", ""))
+
+    def test_what_git_cannot_give_is_an_error(self):
+        outside = os.path.join(self.top, "outside")
+        os.mkdir(outside)
+        shutil.copy(os.path.join(DATA, "base.json"), os.path.join(outside, "env.json"))
+        shutil.copy(os.path.join(DATA, "base.json"), os.path.join(self.sub, "new.json"))
+        cases = [
+            (("--against", "HEAD", "env.json"), outside,
+             "cannot read 'env.json' at revision 'HEAD' from git: not a git repository"),
+            (("--against", "HEAD~1", "new.json"), self.sub,
+             "cannot read 'new.json' at revision 'HEAD~1' from git: path 'sub/new.json' exists "
+             "on disk, but not in 'HEAD~1'"),
+            (("--against", "HEAD~1", "gone.json"), self.sub,
+             "cannot read 'gone.json' at revision 'HEAD~1' from git: path 'sub/gone.json' does "
+             "not exist in 'HEAD~1'"),
+            (("--against", "HEAD~7", "env.json"), self.sub,
+             "cannot read 'env.json' at revision 'HEAD~7' from git: invalid object name 'HEAD~7'"),
+        ]
+        for args, cwd, message in cases:
+            with self.subTest(args=args):
+                r = self.diff(*args, cwd=cwd)
+                self.assertEqual((r.returncode, r.stdout), (2, ""))
+                self.assertIn("error: " + message, r.stderr.splitlines()[0])
+
+    def test_the_revision_is_never_an_option_nor_shell_text(self):
+        marker = os.path.join(self.top, "ran")
+        usage = [
+            (("--against=--output=" + marker, "env.json"),
+             "invalid revision `--output=" + marker + "` for `--against`: a revision does not "
+             "begin with '-'"),
+            (("--against=-p", "env.json"),
+             "invalid revision `-p` for `--against`: a revision does not begin with '-'"),
+            (("--against=", "env.json"),
+             "invalid revision `` for `--against`: a revision is needed"),
+            (("--against", "HEAD", "env.json", "env.json"),
+             "diff --against REV compares one description, PATH"),
+        ]
+        for args, message in usage:
+            with self.subTest(args=args):
+                r = self.diff(*args)
+                self.assertEqual((r.returncode, r.stdout), (2, ""))
+                self.assertIn("error: " + message + "\n", r.stderr)
+                self.assertIn("Usage: hostgen diff", r.stderr)
+        for revision in ("HEAD;touch " + marker, "$(touch " + marker + ")", "`touch " + marker + "`"):
+            with self.subTest(revision=revision):
+                r = self.diff("--against", revision, "env.json")
+                self.assertEqual(r.returncode, 2)
+                self.assertIn("from git: ", r.stderr)
+        self.assertFalse(os.path.exists(marker))
 
 
 if __name__ == "__main__":

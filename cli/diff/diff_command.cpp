@@ -1,5 +1,6 @@
 // `hostgen diff`: compares two descriptions and reports what a contract
 // built against the old one would see change.
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "args.h"
 #include "commands.h"
 #include "compare.h"
+#include "git_revision.h"
 #include "hostgen.h"
 #include "output.h"
 #include "render.h"
@@ -20,6 +22,7 @@ namespace {
 
 constexpr const char* kDiffUsage =
     "Usage: hostgen diff [OPTIONS] OLD NEW\n"
+    "       hostgen diff [OPTIONS] --against REV PATH\n"
     "\n"
     "Compares two host-interface descriptions as contracts see them: a host\n"
     "function is imported by its module export and its positional function\n"
@@ -31,7 +34,11 @@ constexpr const char* kDiffUsage =
     "A run of insertions, removals or moves in a module is one change that\n"
     "lists the functions whose exports it shifted.\n"
     "\n"
+    "With --against, OLD is PATH as it was at the git revision REV (what\n"
+    "`git show REV:PATH` prints, git run directly, no shell) and NEW is PATH.\n"
+    "\n"
     "Options:\n"
+    "  --against REV             compare PATH with PATH at git revision REV\n"
     "  --format FORMAT           the report: text (default), json (one object),\n"
     "                            markdown (for a pull-request comment) or\n"
     "                            diagnostics (each change as a diagnostic, in\n"
@@ -48,10 +55,34 @@ constexpr const char* kDiffUsage =
     "2 usage error, a description that cannot be read or is invalid, or output\n"
     "that fails.\n";
 
+// The description at `path` as it was at git revision `revision`, named
+// `label` in what is reported; its problems are reported as the loader's.
+std::optional<Root> load_at_revision(const std::string& revision, const std::string& path,
+                                     const std::string& label, Reporter& reporter,
+                                     LineIndex& lines) {
+  diff::RevisionText old = diff::read_at_revision(revision, abs_from_rel_to_manifest(path));
+  if (!old.text) {
+    reporter.error(
+        "git", "cannot read '" + path + "' at revision '" + revision + "' from git: " + old.error);
+    return std::nullopt;
+  }
+  lines = LineIndex(*old.text);
+  Result<Root, json::Error> root = parse_description(*old.text);
+  if (root) return std::move(root).value();
+  const json::Error& e = root.error();
+  Diagnostic d;
+  d.code = "parse";
+  d.message = std::string(e.text());
+  const std::size_t at = std::min(e.offset(), old.text->size());
+  d.primary = Label{Span{label, at, std::min(at + 1, old.text->size())}, ""};
+  reporter.report(d, Sources(label, lines));
+  return std::nullopt;
+}
+
 }  // namespace
 
 int run_diff(const std::vector<std::string>& args) {
-  Arguments parsed = parse_arguments(args, {}, {"--format"});
+  Arguments parsed = parse_arguments(args, {}, {"--format", "--against"});
   if (parsed.error) return usage_error(parsed, *parsed.error, kDiffUsage);
   if (parsed.help) return print_help(kDiffUsage);
   const std::string format = parsed.value("--format").value_or("text");
@@ -61,16 +92,27 @@ int run_diff(const std::vector<std::string>& args) {
                            "` for `--format` (expected text, json, markdown or diagnostics)",
                        kDiffUsage);
   }
-  if (parsed.positional.size() != 2) {
+  const std::optional<std::string> against = parsed.value("--against");
+  if (against) {
+    if (std::optional<std::string> why = diff::unusable_revision(*against)) {
+      return usage_error(parsed, "invalid revision `" + *against + "` for `--against`: " + *why,
+                         kDiffUsage);
+    }
+    if (parsed.positional.size() != 1) {
+      return usage_error(parsed, "diff --against REV compares one description, PATH", kDiffUsage);
+    }
+  } else if (parsed.positional.size() != 2) {
     return usage_error(parsed, "diff compares two descriptions, OLD and NEW", kDiffUsage);
   }
   set_manifest_dir(parsed);
   Reporter reporter(parsed);
   try {
-    diff::Files files{parsed.positional[0], parsed.positional[1]};
     LineIndex old_lines, new_lines;
+    const std::string& new_file = parsed.positional.back();
+    diff::Files files{against ? *against + ":" + new_file : parsed.positional[0], new_file};
     std::optional<Root> old_root =
-        load_checked(files.old_file, reporter, lint::Rules::Structure, &old_lines);
+        against ? load_at_revision(*against, new_file, files.old_file, reporter, old_lines)
+                : load_checked(files.old_file, reporter, lint::Rules::Structure, &old_lines);
     std::optional<Root> new_root =
         load_checked(files.new_file, reporter, lint::Rules::Structure, &new_lines);
     // The texts as read, for the places' lines and columns.
