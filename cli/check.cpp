@@ -12,6 +12,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "fix/fix_command.h"
 #include "hostgen.h"
 #include "lint/lint.h"
 #include "lint/rules.h"
@@ -154,7 +155,11 @@ int run_check(const std::vector<std::string>& args) {
     return 0;
   }
   if (parsed.positional.empty()) return usage_error(parsed, "no description named", kCheckUsage);
+  if (parsed.has_flag("--dry-run") && !parsed.has_flag("--fix")) {
+    return usage_error(parsed, "--dry-run is only for --fix", kCheckUsage);
+  }
   set_manifest_dir(parsed);
+  if (parsed.has_flag("--fix")) return fix::run_fix(parsed);
   Reporter reporter(parsed);
   try {
     Output out(1);

@@ -6,6 +6,7 @@
 
 #include "args.h"
 #include "commands.h"
+#include "lsp/lsp_command.h"
 #include "output.h"
 #include "reporter.h"
 
@@ -18,12 +19,15 @@ constexpr const char* kUsage =
     "  hostgen expand [OPTIONS] MACRO [INPUT]\n"
     "      Prints the expansion of MACRO as Rust source. INPUT is the text\n"
     "      between the macro's delimiters (read from stdin when absent).\n"
-    "  hostgen check [OPTIONS] PATH...\n"
-    "      Loads and validates host-interface descriptions.\n"
+    "  hostgen check [OPTIONS] [--fix [--dry-run]] PATH...\n"
+    "      Loads and validates host-interface descriptions; --fix applies the\n"
+    "      certain fixes in place (--dry-run prints them as a unified diff).\n"
     "  hostgen diff [OPTIONS] OLD NEW\n"
     "      Reports what changes for contracts between two descriptions.\n"
     "  hostgen doc [OPTIONS] PATH [-o FILE]\n"
     "      Writes the reference page (HTML or markdown) of a description.\n"
+    "  hostgen lsp\n"
+    "      Runs a language server for descriptions on stdin and stdout.\n"
     "  hostgen --help | hostgen COMMAND --help\n"
     "  hostgen --version\n"
     "\n"
@@ -64,6 +68,7 @@ int run(const std::vector<std::string>& args) {
   if (command == "check") return run_check(rest);
   if (command == "diff") return run_diff(rest);
   if (command == "doc") return run_doc(rest);
+  if (command == "lsp") return lsp::run_lsp(rest, HOSTGEN_VERSION);
   if (!command.empty() && command[0] == '-') {
     return usage_error(Arguments{}, "unknown option `" + command + "`", kUsage);
   }

@@ -455,6 +455,7 @@ TEST(CheckCommand, ReportsEveryExportNameViolationWithLineAndColumn) {
             "8 |       {\"export\": \"2\", \"name\": \"get_ledger_sequence\", \"args\": [], "
             "\"return\": \"U32Val\"},\n"
             "  |                  ^^^\n"
+            "  = help: its position makes it \"0\"\n"
             "error: duplicate host function export-name in 'violations.json': "
             "'x._' used by both 'extra.log_again' and 'context.log'\n"
             "  --> violations.json:16:18\n"
@@ -468,7 +469,8 @@ TEST(CheckCommand, ReportsEveryExportNameViolationWithLineAndColumn) {
             "   |\n"
             "17 |         {\"export\": \"a\", \"name\": \"obj_cmp_again\", \"args\": [], "
             "\"return\": \"i64\"}\n"
-            "   |                    ^^^\n");
+            "   |                    ^^^\n"
+            "   = help: its position makes it \"0\"\n");
 }
 #endif
 

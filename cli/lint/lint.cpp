@@ -85,18 +85,19 @@ void sort_by_position(Diagnostics& out) {
 
 }  // namespace
 
-CheckResult check_description(const std::string& path, Rules rules) {
+namespace {
+
+// The rules over one load: its records or its failure, and what it skipped.
+CheckResult run_rules(const std::string& path, Result<Root, LoadFailure> loaded,
+                      const std::vector<SkippedMember>& skipped, LineIndex lines, Rules rules) {
   CheckResult result;
-  LoadedDescription load = load_env_file(PathLiteral{path, hostgen::Span::call_site()},
-                                         LoadOptions{.keep_text = true, .note_skipped = true});
-  if (load.text) result.lines = std::move(*load.text);
-  Result<Root, LoadFailure>& loaded = load.root;
+  result.lines = std::move(lines);
   const Root none;
   if (loaded) result.root = std::move(loaded).value();
   const SourceText positions(result.lines);
-  const Input in{path, result.root ? *result.root : none, load.skipped, result.lines, positions};
+  const Input in{path, result.root ? *result.root : none, skipped, result.lines, positions};
   Diagnostics& out = result.diagnostics;
-  if (!result.root) out.push_back(load_error(path, load.root.error(), result.lines));
+  if (!result.root) out.push_back(load_error(path, loaded.error(), result.lines));
   for (std::size_t i = 0; i < std::size(kRules); ++i) {
     const Rule& r = kRules[i];
     if (r.run == nullptr || (i > 0 && kRules[i - 1].run == r.run)) continue;
@@ -110,6 +111,28 @@ CheckResult check_description(const std::string& path, Rules rules) {
   }
   sort_by_position(out);
   return result;
+}
+
+}  // namespace
+
+CheckResult check_description(const std::string& path, Rules rules) {
+  LoadedDescription load = load_env_file(PathLiteral{path, hostgen::Span::call_site()},
+                                         LoadOptions{.keep_text = true, .note_skipped = true});
+  LineIndex lines;
+  if (load.text) lines = std::move(*load.text);
+  return run_rules(path, std::move(load.root), load.skipped, std::move(lines), rules);
+}
+
+CheckResult check_text(const std::string& file, std::string_view text, Rules rules) {
+  std::vector<SkippedMember> skipped;
+  Result<Root, json::Error> parsed = parse_description(text, &skipped);
+  if (parsed) return run_rules(file, std::move(parsed).value(), skipped, LineIndex(text), rules);
+  const json::Error& e = parsed.error();
+  LoadFailure failure{Failure::Parse,
+                      GeneratorError{"error parsing file '" + file + "': " + e.message(),
+                                     hostgen::Span::call_site()},
+                      e};
+  return run_rules(file, std::move(failure), skipped, LineIndex(text), rules);
 }
 
 }  // namespace hostgen::cli::lint

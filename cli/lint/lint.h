@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagnostic.h"
@@ -36,5 +37,9 @@ struct CheckResult {
   LineIndex lines;           // the text loaded, which the diagnostics point into
 };
 CheckResult check_description(const std::string& path, Rules rules = Rules::All);
+
+// The same over a text held in memory (an editor's buffer, a file being
+// fixed), named `file` in the diagnostics as a path given to check would be.
+CheckResult check_text(const std::string& file, std::string_view text, Rules rules = Rules::All);
 
 }  // namespace hostgen::cli::lint

@@ -67,6 +67,9 @@ void check_protocol_ranges(const Input& in, Diagnostics& out);
 // (unknown_members.cpp).
 void check_unknown_members(const Input& in, Diagnostics& out);
 
+// Argument and return types that look misspelt (type_names.cpp).
+void check_type_names(const Input& in, Diagnostics& out);
+
 // Bidirectional-control and invisible characters in texts
 // (invisible_characters.cpp).
 void check_invisible_characters(const Input& in, Diagnostics& out);
@@ -113,6 +116,10 @@ inline constexpr Rule kRules[] = {
      "a member that no record has and that the loader skips, with the known key it most likely "
      "misspells",
      check_unknown_members},
+    {"unknown-type", Level::Warning, Stage::Names,
+     "an argument or return type that no generator knows, written only once, and one edit (or "
+     "letter case) from a name that is known or used elsewhere",
+     check_type_names},
     {"invisible-character", Level::Warning, Stage::Names,
      "a bidirectional-control or invisible character (U+202E, U+200B, ...) in any text",
      check_invisible_characters},

@@ -313,4 +313,17 @@ LoadedDescription load_env_file(const PathLiteral& literal, const LoadOptions& o
   return loaded;
 }
 
+std::vector<std::string_view> record_keys(std::string_view record) {
+  std::vector<std::string_view> keys;
+  auto of = [&](const auto& shape) {
+    if (shape.expectation.substr(std::string_view("struct ").size()) != record) return;
+    for (const auto& f : shape.fields) keys.push_back(f.key);
+  };
+  of(kRootShape);
+  of(kModuleShape);
+  of(kFunctionShape);
+  of(kArgShape);
+  return keys;
+}
+
 }  // namespace hostgen

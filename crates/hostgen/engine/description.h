@@ -66,6 +66,11 @@ struct SkippedMember {
   std::vector<std::string_view> known_keys;  // the record's keys, in declaration order
 };
 
+// The keys of a record ("Root", "Module", "Function" or "Arg") in
+// declaration order; none for another name.
+//   record_keys("Arg")  -> {"name", "type"}
+std::vector<std::string_view> record_keys(std::string_view record);
+
 // Why a description did not load: its file could not be read, or what was
 // read is no description.
 enum class Failure { Read, Parse };

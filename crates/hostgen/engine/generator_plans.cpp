@@ -1,8 +1,10 @@
 // What the generators plan for a description, as the host API gives it to
 // hosts that size an expansion or check its names without running it: each
 // function forwards to the generator's own rule.
+#include <set>
 #include <utility>
 
+#include "call_macro_with_all_host_functions.h"
 #include "hostgen.h"
 #include "synth_dispatch_host_fn_tests/invalid_handle_tests.h"
 #include "synth_dispatch_host_fn_tests/protocol.h"
@@ -11,6 +13,26 @@
 #include "synth_wasm_expr_type/catalogue.h"
 
 namespace hostgen::plan {
+
+std::optional<std::string> expected_export_name(std::size_t position) {
+  namespace enumeration = call_macro_with_all_host_functions;
+  if (position >= enumeration::kMaxFunctionsPerModule) return std::nullopt;
+  return enumeration::expected_export_name(position);
+}
+
+std::vector<std::string> known_value_types() {
+  const auto& hierarchy = synth_dispatch_host_fn_tests::TypeHierarchy::get().types;
+  std::set<std::string> names(hierarchy.begin(), hierarchy.end());
+  for (const synth_wasm_expr_type::SubtypeRow& row : synth_wasm_expr_type::subtype_table()) {
+    names.insert(std::string(row.supertype));
+    names.insert(std::string(row.subtype));
+  }
+  return {names.begin(), names.end()};
+}
+
+bool has_const_form(std::string_view type) {
+  return synth_wasm_expr_type::type_const_expr_type(type).has_value();
+}
 
 bool is_const_expr_fn(const Function& f) {
   return synth_wasm_expr_type::is_const_expr_fn(f);

@@ -85,6 +85,17 @@ std::vector<std::string> subtype_form_names();
 // supertype `type` is, existing_or_sub_expr and the constant form.
 std::vector<std::string> own_variant_names(std::string_view type);
 
+// generate_call_macro_with_all_host_functions: the export name the function
+// at `position` (from 0) of a module must carry, "_", "0", ..., "ZZ";
+// nothing past the last position a module may have.
+std::optional<std::string> expected_export_name(std::size_t position);
+
+// The value types the generators know by name: the wrong-type tests'
+// hierarchy and the expression type's subtype table, in byte order; and
+// whether a type has a constant form there.
+std::vector<std::string> known_value_types();
+bool has_const_form(std::string_view type);
+
 // generate_synth_dispatch_host_fn_tests: whether a function's protocol range
 // gives it tests, which argument types are objects (one invalid-handle test
 // each), and the one function whose invalid-handle tests are left out.

@@ -1,0 +1,15 @@
+// `hostgen check --fix [--dry-run]`: applies the certain fixes to each
+// description in place (or prints them as a unified diff), then reports
+// what is left as `check` does.
+#pragma once
+
+#include "args.h"
+
+namespace hostgen::cli::fix {
+
+// `args` are check's, already parsed, with --fix given. Gives the exit
+// status: that of a check of the fixed text, or 2 when a file could not
+// be read or written or changed while it was being fixed.
+int run_fix(const Arguments& args);
+
+}  // namespace hostgen::cli::fix
