@@ -24,7 +24,7 @@ echo "== tests/crate/schema_test.py (Debian's python3-jsonschema)"
 /usr/bin/python3 "$here/schema_test.py" --hostgen "$hostgen" || status=1
 echo "== tests/crate/first_package.sh"
 "$here/first_package.sh" || status=1
-echo "== tests/crate/cargo_config_test.sh (under a user's net.offline and replaced crates-io)"
+echo "== tests/crate/cargo_config_test.sh (the Rust and package tests under a user's net.offline and replaced crates-io)"
 "$here/cargo_config_test.sh" || status=1
 # One round each, without the CMake engine line, to keep the test command
 # short; bench/clean_build/run.sh gives the full table.
