@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -103,6 +104,25 @@ TEST(CheckRules, DiagnosticsCarryTheirRulesLevel) {
       const lint::Rule* rule = lint::find_rule(d.code);
       ASSERT_NE(rule, nullptr) << name << ": " << d.code;
       EXPECT_EQ(rule->level, d.level) << name << ": " << d.code;
+    }
+  }
+}
+
+// Rows that share a function stand together and run at one stage, so that
+// the linter, which calls each function once where its first row stands,
+// runs each rule once.
+TEST(CheckRules, RowsSharingAFunctionStandTogether) {
+  const std::size_t n = std::size(lint::kRules);
+  for (std::size_t i = 0; i < n; ++i) {
+    const lint::Rule& r = lint::kRules[i];
+    if (r.run == nullptr) {
+      EXPECT_EQ(r.stage, lint::Stage::Load) << r.code;
+      continue;
+    }
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (lint::kRules[j].run != r.run) continue;
+      EXPECT_EQ(lint::kRules[j - 1].run, r.run) << r.code << " and " << lint::kRules[j].code;
+      EXPECT_EQ(lint::kRules[j].stage, r.stage) << r.code << " and " << lint::kRules[j].code;
     }
   }
 }

@@ -1,6 +1,8 @@
 // Export names and module sizes, as the enumeration macro checks them, but
 // every violation at once. A function whose export is not its position's
 // gets that name as a certain fix: the macro accepts no other.
+#include <iterator>
+
 #include "hostgen.h"
 #include "lint/rules.h"
 #include "text_escape.h"
@@ -26,9 +28,9 @@ std::optional<std::string> positional_export(const Root& root, const Function* f
 void check_export_names(const Input& in, Diagnostics& out) {
   for (DescriptionProblem& p : hostgen::check_description(in.root, in.file)) {
     // The engine's problem kinds are the codes of this rule's rows.
-    const Rule* r = find_rule(p.kind);
-    if (r == nullptr) r = find_rule("export-name");
-    Diagnostic d = diagnostic_at(in, RuleRef{r}, std::move(p.message), p.at);
+    std::size_t row = rule_index(p.kind);
+    if (row == std::size(kRules)) row = rule_index("export-name");
+    Diagnostic d = diagnostic_at(in, RuleRef{row}, std::move(p.message), p.at);
     if (p.kind == "export-name" && p.function != nullptr && p.at.known()) {
       std::optional<std::string> expected = positional_export(in.root, p.function);
       if (expected && *expected != p.function->export_) {

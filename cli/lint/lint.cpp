@@ -42,8 +42,8 @@ Span value_span(const Input& in, const SourcePosition& at) {
 Diagnostic diagnostic_at(const Input& in, RuleRef rule, std::string message,
                          const SourcePosition& at) {
   Diagnostic d;
-  d.level = rule.rule->level;
-  d.code = std::string(rule.rule->code);
+  d.level = (*rule).level;
+  d.code = std::string((*rule).code);
   d.message = std::move(message);
   if (at.known()) d.primary = Label{value_span(in, at), ""};
   return d;

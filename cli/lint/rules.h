@@ -129,44 +129,30 @@ inline constexpr Rule kRules[] = {
      check_expansion_sizes},
 };
 
-// The row of `code`; a code no row has does not compile where a constant is
-// asked for (diagnostic_at's callers), and is nullptr at run time.
-constexpr const Rule* find_rule(std::string_view code) {
-  for (const Rule& r : kRules) {
-    if (r.code == code) return &r;
-  }
-  return nullptr;
+// The index of the row of `code`, or the number of rows when none has it.
+constexpr std::size_t rule_index(std::string_view code) {
+  std::size_t i = 0;
+  while (i < std::size(kRules) && kRules[i].code != code) ++i;
+  return i;
 }
 
-// A rule named at compile time: `rule("keyword")`.
+// The row of `code`, or nullptr.
+inline const Rule* find_rule(std::string_view code) {
+  const std::size_t i = rule_index(code);
+  return i < std::size(kRules) ? &kRules[i] : nullptr;
+}
+
+// A rule named at compile time: `rule("keyword")`; a code no row has does
+// not compile.
 struct RuleRef {
-  const Rule* rule;
+  std::size_t index;
+  const Rule& operator*() const { return kRules[index]; }
 };
 consteval RuleRef rule(std::string_view code) {
-  const Rule* r = find_rule(code);
-  if (r == nullptr) throw "no rule has this code";  // not a constant: a compile error
-  return RuleRef{r};
+  const std::size_t i = rule_index(code);
+  if (i == std::size(kRules)) throw "no rule has this code";  // not a constant: a compile error
+  return RuleRef{i};
 }
-
-// Rows that share a function stand together and run at one stage, so that
-// calling each function once where its first row stands runs each rule once.
-constexpr bool shared_functions_adjacent() {
-  const std::size_t n = std::size(kRules);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if (kRules[i].run != nullptr && kRules[i].run == kRules[j].run &&
-          kRules[j - 1].run != kRules[i].run) {
-        return false;
-      }
-    }
-    if (i > 0 && kRules[i].run != nullptr && kRules[i].run == kRules[i - 1].run &&
-        kRules[i].stage != kRules[i - 1].stage) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(shared_functions_adjacent());
 
 // A diagnostic of `rule` at the value that starts at `at` (its span is the
 // value's first token: a whole string, a number, or an opening bracket), or
