@@ -7,7 +7,9 @@
 #include "args.h"
 #include "commands.h"
 #include "hostgen.h"
+#include "lint/keywords.h"
 #include "output.h"
+#include "raw_names.h"
 #include "reporter.h"
 #include "sources.h"
 
@@ -22,6 +24,13 @@ constexpr const char* kExpandUsage =
     "when absent.\n"
     "\n"
     "Options:\n"
+    "  --edition EDITION         2015, 2018, 2021 (default) or 2024: the edition\n"
+    "                            of the package the text is to compile in. The\n"
+    "                            compiler reads the names the macros emit as\n"
+    "                            edition 2021 in every package; names a later\n"
+    "                            edition refuses (`gen` in 2024) are printed\n"
+    "                            as raw identifiers (`r#gen`) so that the text\n"
+    "                            compiles there as the macros do\n"
     "  --manifest-dir DIR        resolve a relative description path against DIR\n"
     "                            (in place of CARGO_MANIFEST_DIR; outside cargo,\n"
     "                            with neither, against the current directory)\n"
@@ -69,9 +78,20 @@ int panicked(Reporter& reporter, const char* message) {
 }  // namespace
 
 int run_expand(const std::vector<std::string>& args) {
-  Arguments parsed = parse_arguments(args);
+  Arguments parsed = parse_arguments(args, {}, {"--edition"});
   if (parsed.error) return usage_error(parsed, *parsed.error, kExpandUsage);
   if (parsed.help) return print_help(kExpandUsage);
+  const std::string edition_text = parsed.value("--edition").value_or("2021");
+  const int edition =
+      edition_text.size() == 4 && edition_text.find_first_not_of("0123456789") == std::string::npos
+          ? std::stoi(edition_text)
+          : 0;
+  if (!lint::is_edition(edition)) {
+    return usage_error(
+        parsed,
+        "invalid value `" + edition_text + "` for `--edition` (expected 2015, 2018, 2021 or 2024)",
+        kExpandUsage);
+  }
   if (parsed.positional.empty()) return usage_error(parsed, "no macro named", kExpandUsage);
   if (parsed.positional.size() > 2) {
     return usage_error(parsed, "unexpected argument `" + parsed.positional[2] + "`", kExpandUsage);
@@ -114,8 +134,15 @@ int run_expand(const std::vector<std::string>& args) {
   PrintedExpansion expansion;
   try {
     Output out(1);
-    expansion =
-        expand_printed(*id, lexed->value(), [&](std::string_view chunk) { out.write(chunk); });
+    if (edition <= lint::kMacroNamesEdition) {
+      expansion =
+          expand_printed(*id, lexed->value(), [&](std::string_view chunk) { out.write(chunk); });
+    } else {
+      RawNames raw(edition, [&](std::string_view chunk) { out.write(chunk); });
+      expansion =
+          expand_printed(*id, lexed->value(), [&](std::string_view chunk) { raw.write(chunk); });
+      raw.finish();
+    }
     out.flush();
   } catch (const WriteFailed& w) {
     reporter.error("io", "writing the expansion: " + os_error_text(w.err));

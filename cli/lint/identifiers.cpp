@@ -59,11 +59,28 @@ void check_identifiers(const Input& in, Diagnostics& out) {
     out.push_back(std::move(d));
   }
   for (const auto& [offset, f] : keywords) {
-    out.push_back(diagnostic_at(in, rule("keyword"),
-                                std::string(f.what) + " " + quoted(*f.text) + " is " +
-                                    describe(*keyword_of(*f.text)) + ": " + macro_list(f.macros) +
-                                    (several(f.macros) ? " use" : " uses") + " it as a name",
-                                f.at));
+    const Keyword keyword = *keyword_of(*f.text);
+    Diagnostic d = diagnostic_at(in, rule("keyword"),
+                                 std::string(f.what) + " " + quoted(*f.text) + " is " +
+                                     describe(keyword) + ": " + macro_list(f.macros) +
+                                     (several(f.macros) ? " use" : " uses") + " it as a name",
+                                 f.at);
+    // The edition that matters is the one the compiler reads the macros'
+    // names by, whatever the package's.
+    const std::string edition = std::to_string(kMacroNamesEdition);
+    if (needs_raw_in(*f.text, keyword.since)) {
+      d.notes.push_back(cli::note(
+          "the macros' names are read as edition " + edition +
+          " in every package, so their expansion takes it as a name; text printed by `hostgen "
+          "expand` for a package of edition " +
+          std::to_string(keyword.since) + " or later needs `--edition " +
+          std::to_string(keyword.since) + "`, which writes it `r#" + *f.text + "`"));
+    } else if (keyword.since > 2015 && keyword.since <= kMacroNamesEdition &&
+               keyword.kind != Keyword::Kind::Weak) {
+      d.notes.push_back(cli::note("the macros' names are read as edition " + edition +
+                                  " in every package, so this fails in packages of every edition"));
+    }
+    out.push_back(std::move(d));
   }
 }
 

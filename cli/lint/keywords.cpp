@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "tokens/ident.h"
+
 namespace hostgen::cli::lint {
 namespace {
 
@@ -99,6 +101,24 @@ std::string describe(const Keyword& keyword) {
       return "the wildcard pattern, not a name";
   }
   return {};
+}
+
+namespace {
+
+bool refused_in(const Keyword& k, int edition) {
+  return (k.kind == Keyword::Kind::Strict || k.kind == Keyword::Kind::Reserved) &&
+         k.since <= edition;
+}
+
+}  // namespace
+
+bool is_edition(int edition) {
+  return edition == 2015 || edition == 2018 || edition == 2021 || edition == 2024;
+}
+
+bool needs_raw_in(std::string_view text, int edition) {
+  std::optional<Keyword> k = keyword_of(text);
+  return k && refused_in(*k, edition) && !refused_in(*k, kMacroNamesEdition) && can_be_raw(text);
 }
 
 }  // namespace hostgen::cli::lint
