@@ -36,6 +36,13 @@ constexpr const char* kCheckUsage =
     "                            CARGO_MANIFEST_DIR; outside cargo, with neither,\n"
     "                            against the current directory)\n"
     "  --deny-warnings           warnings make the exit status 1\n"
+    "  --fix                     apply the certain fixes in place: renumber exports\n"
+    "                            by position, correct a misspelt member or type\n"
+    "                            name that has one clear match; only the bytes of\n"
+    "                            the values fixed change. What it fixed goes to\n"
+    "                            stderr, with what is left\n"
+    "  --dry-run                 with --fix: print the fixes as a unified diff on\n"
+    "                            stdout and write nothing\n"
     "  --list-rules              print the rules (code, level, what each reports)\n"
     "                            and check nothing\n"
     "  --message-format FORMAT   human (default) or json: one JSON object a line,\n"
@@ -144,7 +151,8 @@ std::optional<Root> load_checked(const std::string& path, Reporter& reporter, li
 }
 
 int run_check(const std::vector<std::string>& args) {
-  Arguments parsed = parse_arguments(args, {"--deny-warnings", "--list-rules"});
+  Arguments parsed =
+      parse_arguments(args, {"--deny-warnings", "--list-rules", "--fix", "--dry-run"});
   if (parsed.error) return usage_error(parsed, *parsed.error, kCheckUsage);
   if (parsed.help) return print_help(kCheckUsage);
   if (parsed.has_flag("--list-rules")) {

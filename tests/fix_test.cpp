@@ -182,7 +182,7 @@ TEST(Fix, UnifiedDiff) {
   };
   for (const Case& c : cases) EXPECT_EQ(unified_diff("f.json", c.before, c.after), c.diff) << c.why;
   EXPECT_EQ(unified_diff("/abs/f.json", "a\n", "b\n"),
-            "--- /abs/f.json\n+++ /abs/f.json\n@@ -1,1 +1,1 @@\n-a\n+b\n");
+            "--- /abs/f.json\n+++ /abs/f.json\n@@ -1 +1 @@\n-a\n+b\n");
 }
 
 TEST(Fix, WritesOnlyOverTheBytesItWasMadeFrom) {

@@ -36,9 +36,10 @@ void put_line(std::string& out, char mark, const Lines& from, std::size_t i) {
 }
 
 // "-START,COUNT" as diff writes it: a range of no lines starts at the line
-// before it.
+// before it, and a range of one line is its number alone.
 std::string range(char sign, std::size_t start, std::size_t count) {
-  std::size_t shown = count == 0 ? start : start + 1;
+  const std::size_t shown = count == 0 ? start : start + 1;
+  if (count == 1) return std::string(1, sign) + std::to_string(shown);
   return std::string(1, sign) + std::to_string(shown) + "," + std::to_string(count);
 }
 
