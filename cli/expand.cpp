@@ -1,4 +1,5 @@
 // `hostgen expand`: lexes the macro input, runs the macro, prints the result.
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>
@@ -51,18 +52,46 @@ constexpr const char* kExpandUsage =
 
 constexpr const char* kInput = "<input>";
 
-// A diagnostic at a byte offset of the macro input (the call site, span 0,
-// is its start), one character long.
+// A diagnostic at bytes [begin, end) of the macro input; an empty range is
+// the character at `begin`.
 Diagnostic at_input(std::string code, std::string message, std::string_view input,
-                    std::size_t offset) {
+                    std::size_t begin, std::size_t end) {
   Diagnostic d;
   d.code = std::move(code);
   d.message = std::move(message);
-  const std::size_t begin = std::min(offset, input.size());
-  std::size_t end = std::min(begin + 1, input.size());
+  begin = std::min(begin, input.size());
+  end = std::clamp(end, begin, input.size());
+  if (end == begin && end < input.size()) ++end;
   while (end < input.size() && (static_cast<unsigned char>(input[end]) & 0xC0) == 0x80) ++end;
   d.primary = Label{Span{kInput, begin, end}, ""};
   return d;
+}
+
+// Where the input token with span `span` ends (the CLI's span ids are byte
+// offsets plus one): a literal or identifier is its text, punctuation and a
+// delimiter one byte. The call site (span 0) is the input's start, one
+// character.
+std::size_t token_end(const TokenStream& input, hostgen::Span span) {
+  const std::size_t begin = span.id == 0 ? 0 : span.id - 1;
+  if (span.id == 0) return begin;
+  std::vector<const TokenStream*> todo{&input};
+  while (!todo.empty()) {
+    const TokenStream* stream = todo.back();
+    todo.pop_back();
+    for (const TokenTree& t : *stream) {
+      if (t.is_group()) {
+        if (t.group().span().id == span.id) return begin + 1;
+        todo.push_back(&t.group().stream());
+      } else if (t.is_ident() && t.ident().span().id == span.id) {
+        return begin + t.ident().text().size() + (t.ident().is_raw() ? 2 : 0);
+      } else if (t.is_literal() && t.literal().span().id == span.id) {
+        return begin + t.literal().text().size();
+      } else if (t.is_punct() && t.punct().span().id == span.id) {
+        return begin + 1;
+      }
+    }
+  }
+  return begin;
 }
 
 int out_of_memory(Reporter& reporter, const char* doing) {
@@ -125,7 +154,8 @@ int run_expand(const std::vector<std::string>& args) {
   if (!*lexed) {
     const LexError& error = lexed->error();
     const LineIndex text(input);
-    reporter.report(at_input("lex", error.message, input, error.offset), Sources(kInput, text));
+    reporter.report(at_input("lex", error.message, input, error.offset, error.offset),
+                    Sources(kInput, text));
     return 2;
   }
 
@@ -160,8 +190,10 @@ int run_expand(const std::vector<std::string>& args) {
     const LineIndex text(input);
     const Sources sources(kInput, text);
     for (const auto& e : errors) {
-      std::size_t offset = e.span.id == 0 ? 0 : e.span.id - 1;
-      reporter.report(at_input("compile-error", e.message, input, offset), sources);
+      const std::size_t begin = e.span.id == 0 ? 0 : e.span.id - 1;
+      reporter.report(
+          at_input("compile-error", e.message, input, begin, token_end(lexed->value(), e.span)),
+          sources);
     }
   }
   return errors.empty() ? 0 : 1;

@@ -144,6 +144,30 @@ TEST(CliExpand, CompileErrorsAreReportedWithTheirLocation) {
   }
 }
 
+// A compile error underlines the whole token it is at: a literal or a raw
+// identifier as written, punctuation and a group's delimiter one character.
+TEST(CliExpand, CompileErrorsUnderlineTheirToken) {
+  struct Case {
+    const char* macro;
+    const char* input;
+    const char* excerpt;
+  } cases[] = {
+      {"generate_call_macro_with_all_host_functions", "\"a.json\" r#abc",
+       "1 | \"a.json\" r#abc\n  |          ^^^^^\n"},
+      {"generate_call_macro_with_all_host_functions", "\"a.json\" (x)",
+       "1 | \"a.json\" (x)\n  |          ^\n"},
+      {"generate_call_macro_with_all_host_functions", "\"a.json\" \"\u00e9\"",
+       "1 | \"a.json\" \"\u00e9\"\n  |          ^^^\n"},
+      {"generate_env_meta_consts", "ledger_protocol_version; 21, pre_release_version: 0,",
+       "1 | ledger_protocol_version; 21, pre_release_version: 0,\n  |                        ^\n"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = expand({c.macro, c.input});
+    EXPECT_EQ(r.exit_code, 1) << c.input;
+    EXPECT_NE(r.err.find(c.excerpt), std::string::npos) << c.input << "\n" << r.err;
+  }
+}
+
 TEST(CliExpand, JsonAndColouredDiagnostics) {
   const std::string input = "\"a.json\"\n  \"b.json\"";
   CommandResult json =
@@ -153,13 +177,13 @@ TEST(CliExpand, JsonAndColouredDiagnostics) {
   EXPECT_EQ(json.err,
             "{\"$message_type\":\"diagnostic\",\"message\":\"unexpected token\","
             "\"code\":{\"code\":\"compile-error\",\"explanation\":null},\"level\":\"error\","
-            "\"spans\":[{\"file_name\":\"<input>\",\"byte_start\":11,\"byte_end\":12,"
-            "\"line_start\":2,\"line_end\":2,\"column_start\":3,\"column_end\":4,"
+            "\"spans\":[{\"file_name\":\"<input>\",\"byte_start\":11,\"byte_end\":19,"
+            "\"line_start\":2,\"line_end\":2,\"column_start\":3,\"column_end\":11,"
             "\"is_primary\":true,\"text\":[{\"text\":\"  \\\"b.json\\\"\",\"highlight_start\":3,"
-            "\"highlight_end\":4}],\"label\":null,\"suggested_replacement\":null,"
+            "\"highlight_end\":11}],\"label\":null,\"suggested_replacement\":null,"
             "\"suggestion_applicability\":null,\"expansion\":null}],\"children\":[],"
             "\"rendered\":\"error: unexpected token\\n --> <input>:2:3\\n  |\\n2 |   "
-            "\\\"b.json\\\"\\n  |   ^\\n\"}\n");
+            "\\\"b.json\\\"\\n  |   ^^^^^^^^\\n\"}\n");
   CommandResult lexing =
       expand({"--message-format=json", "generate_env_meta_consts", "\u00e9 \x07"});
   EXPECT_EQ(lexing.exit_code, 2);
@@ -192,7 +216,7 @@ TEST(CliExpand, MissingDescriptionIsNamedAsWritten) {
       " --> <input>:1:3\n"
       "  |\n"
       "1 |   \"nope.json\"\n"
-      "  |   ^\n";
+      "  |   ^^^^^^^^^^^\n";
   EXPECT_EQ(r.err, one + one + one);
 }
 
