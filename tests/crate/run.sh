@@ -8,6 +8,9 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
+# For every cargo below, the clean-build report's included.
+# shellcheck source=tests/cargo_env.sh
+source "$root/tests/cargo_env.sh"
 status=0
 for script in build_conventions.sh package.sh; do
   echo "== tests/crate/$script"
