@@ -67,8 +67,8 @@ else
   fail "CXX=false CXX_${target_u}=g++: builds with the target's compiler" "$out"
 fi
 # One chunk per allowed job: eight, of which two compile at once.
-chunk_dir() { ls -d "$scratch"/t-rec/debug/build/hostgen-*/out/unity 2>/dev/null | head -1; }
-chunks=$(ls "$(chunk_dir)"/*.cpp 2>/dev/null | wc -l)
+chunk_dir() { ls -d "$scratch"/t-rec/debug/build/hostgen-*/out/obj 2>/dev/null | head -1; }
+chunks=$(ls "$(chunk_dir)"/chunk-*.cpp 2>/dev/null | wc -l)
 compiled=$(grep -c '^chunk-' "$tools/log" || true)
 max=$(cat "$tools/max")
 if ((max == 2 && chunks == 8 && compiled == chunks)); then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test of the proc-macro crate as a package of its own: how its build
 # script follows Rust's conventions for C++, its packaging and vendoring, its
-# description schema, the README's first-package walk-through, all of these
+# description schema, the command installed by cargo against CMake's, the
+# README's first-package walk-through, all of these
 # whatever the user's cargo configuration, and a report of what a clean build
 # costs against a Rust-native macro crate (printed, never judged: figures
 # belong to benchmarks).
@@ -25,6 +26,8 @@ if [[ ! -x "$hostgen" ]]; then
 fi
 echo "== tests/crate/schema_test.py (Debian's python3-jsonschema)"
 /usr/bin/python3 "$here/schema_test.py" --hostgen "$hostgen" || status=1
+echo "== tests/crate/cli_install.sh"
+"$here/cli_install.sh" "$hostgen" || status=1
 echo "== tests/crate/first_package.sh"
 "$here/first_package.sh" || status=1
 echo "== tests/crate/cargo_config_test.sh (the Rust and package tests under a user's net.offline and replaced crates-io)"

@@ -7,24 +7,24 @@ use std::collections::HashMap;
 use std::fs;
 use std::path::{Path, PathBuf};
 
-/// Follows quoted includes below one include root, remembering each file's
+/// Follows quoted includes below the include roots, remembering each file's
 /// direct includes.
 pub struct IncludeScanner {
-    root: PathBuf,
+    roots: Vec<PathBuf>,
     direct: HashMap<PathBuf, Vec<PathBuf>>,
 }
 
 impl IncludeScanner {
-    pub fn new(root: &Path) -> IncludeScanner {
+    pub fn new(roots: &[&Path]) -> IncludeScanner {
         IncludeScanner {
-            root: root.to_path_buf(),
+            roots: roots.iter().map(|r| r.to_path_buf()).collect(),
             direct: HashMap::new(),
         }
     }
 
     /// `source` and every file it includes with `#include "…"`, directly or
     /// not, sorted. A quoted include resolves against the including file's
-    /// directory, then against the root; one that resolves to no file is
+    /// directory, then against each root in turn; one that resolves to no file is
     /// left out. Angle-bracket includes (standard library, operating system)
     /// are not followed. Every include is followed whatever `#if` surrounds
     /// it, which at worst rebuilds an object needlessly.
@@ -54,8 +54,8 @@ impl IncludeScanner {
             .lines()
             .filter_map(quoted_include)
             .filter_map(|name| {
-                [dir.join(name), self.root.join(name)]
-                    .into_iter()
+                std::iter::once(dir.join(name))
+                    .chain(self.roots.iter().map(|r| r.join(name)))
                     .find(|p| p.is_file())
             })
             .collect();
@@ -112,7 +112,7 @@ mod tests {
         write("span.h", "#include \"error.h\"\n");
         write("unrelated.h", "");
 
-        let mut scanner = IncludeScanner::new(&root);
+        let mut scanner = IncludeScanner::new(&[&root]);
         let deps = scanner.dependencies(&root.join("json/reader.cpp"));
         let names: Vec<_> = deps
             .iter()

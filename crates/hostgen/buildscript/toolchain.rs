@@ -36,8 +36,8 @@ impl Toolchain {
     /// The compiler for this build with the engine's flags: the standard
     /// first, then `cc`'s defaults for the profile (with the engine's own
     /// optimisation level) and the user's `CXXFLAGS`, which therefore win,
-    /// then the include root.
-    pub fn from_env(include_root: &Path) -> Result<Toolchain, String> {
+    /// then the include roots.
+    pub fn from_env(include_roots: &[&Path]) -> Result<Toolchain, String> {
         let target = env::var("TARGET").map_err(|_| "TARGET is not set".to_string())?;
         let host = env::var("HOST").map_err(|_| "HOST is not set".to_string())?;
         let profile_opt = env::var("OPT_LEVEL").unwrap_or_else(|_| "0".into());
@@ -71,7 +71,9 @@ impl Toolchain {
                 .filter(|f| !cc_args.contains(f)),
         );
         args.extend(all[wrapper_len..].iter().cloned());
-        args.push(OsString::from(format!("-I{}", include_root.display())));
+        for root in include_roots {
+            args.push(OsString::from(format!("-I{}", root.display())));
+        }
         Ok(Toolchain {
             program: command.get_program().to_os_string(),
             args,
@@ -80,6 +82,13 @@ impl Toolchain {
             target,
             host,
         })
+    }
+
+    /// Adds an argument after every other flag (a definition the sources
+    /// need, say; the command's build script defines its version).
+    #[allow(dead_code)]
+    pub fn push_arg(&mut self, arg: &str) {
+        self.args.push(OsString::from(arg));
     }
 
     pub fn program_name(&self) -> String {

@@ -1,10 +1,8 @@
 //! The engine compiles as a few unity chunks rather than one object per
-//! source: each chunk is a generated file that includes a run of the
+//! source: each chunk is a generated file that includes some of the
 //! engine's sources, so the standard headers they share are parsed once per
 //! chunk rather than once per source. Sources keep their file-local names
 //! distinct across the engine, which makes any grouping of them valid.
-
-use std::ops::Range;
 
 /// The most chunks the engine is split into, however many jobs may run.
 pub const MAX_CHUNKS: usize = 8;
@@ -16,32 +14,29 @@ pub fn chunk_count(jobs: usize, sources: usize) -> usize {
     jobs.clamp(1, MAX_CHUNKS).min(sources.max(1))
 }
 
-/// Splits the sources, in their order and given their sizes, into `count`
-/// contiguous runs of about equal total size (neighbours in the order share
-/// a directory and so most of their headers). No run is empty.
-pub fn plan(sizes: &[u64], count: usize) -> Vec<Range<usize>> {
-    let count = count.clamp(1, sizes.len().max(1));
-    let total: u64 = sizes.iter().sum();
-    let mut runs = Vec::with_capacity(count);
-    let mut start = 0;
-    let mut sum = 0u64;
-    for k in 1..count {
-        // The cut nearest to k/count of the total that leaves a source for
-        // each run still to come.
-        let goal = total * k as u64 / count as u64;
-        let last_cut = sizes.len() - (count - k);
-        let mut end = start + 1;
-        let mut at = sum + sizes[start];
-        while end < last_cut && at + sizes[end] / 2 < goal {
-            at += sizes[end];
-            end += 1;
-        }
-        runs.push(start..end);
-        start = end;
-        sum = at;
+/// Deals the sources, given the weight of each (an estimate of its compile
+/// time), into `count` chunks of about equal total weight: the heaviest
+/// first, each to the lightest chunk so far (ties to the first), so that
+/// the chunks compiled in parallel finish together. Each chunk lists its
+/// sources in their order; none is empty.
+pub fn plan(weights: &[u64], count: usize) -> Vec<Vec<usize>> {
+    let count = count.clamp(1, weights.len().max(1));
+    let mut order: Vec<usize> = (0..weights.len()).collect();
+    order.sort_by_key(|&i| (std::cmp::Reverse(weights[i]), i));
+    let mut chunks = vec![Vec::new(); count];
+    let mut load = vec![0u64; count];
+    for i in order {
+        // An empty chunk first, so that none stays empty.
+        let k = (0..count)
+            .min_by_key(|&k| (!chunks[k].is_empty(), load[k], k))
+            .expect("a chunk");
+        chunks[k].push(i);
+        load[k] += weights[i];
     }
-    runs.push(start..sizes.len());
-    runs
+    for chunk in &mut chunks {
+        chunk.sort_unstable();
+    }
+    chunks
 }
 
 /// The text of a chunk: one `#include` per source, by the path given (the
@@ -62,12 +57,15 @@ pub fn chunk_source(paths: &[String]) -> String {
 mod tests {
     use super::*;
 
-    fn sizes_of(runs: &[Range<usize>], sizes: &[u64]) -> Vec<u64> {
-        runs.iter().map(|r| sizes[r.clone()].iter().sum()).collect()
+    fn loads(chunks: &[Vec<usize>], weights: &[u64]) -> Vec<u64> {
+        chunks
+            .iter()
+            .map(|c| c.iter().map(|&i| weights[i]).sum())
+            .collect()
     }
 
     #[test]
-    fn runs_cover_every_source_once_in_order() {
+    fn chunks_hold_every_source_once() {
         let cases: &[(&[u64], usize)] = &[
             (&[10, 10, 10, 10], 2),
             (&[1, 1, 1, 100, 1, 1], 3),
@@ -75,31 +73,51 @@ mod tests {
             (&[5, 5], 8),
             (&[7], 1),
             (&[3, 9, 27, 1, 1, 1, 1, 40, 2], 4),
+            (&[0, 0, 0], 2),
         ];
-        for &(sizes, count) in cases {
-            let runs = plan(sizes, count);
-            assert_eq!(runs.len(), count.min(sizes.len()), "{sizes:?} in {count}");
-            assert_eq!(runs.first().unwrap().start, 0);
-            assert_eq!(runs.last().unwrap().end, sizes.len());
-            for pair in runs.windows(2) {
-                assert_eq!(pair[0].end, pair[1].start, "{sizes:?} in {count}: {runs:?}");
-            }
+        for &(weights, count) in cases {
+            let chunks = plan(weights, count);
+            assert_eq!(
+                chunks.len(),
+                count.min(weights.len()),
+                "{weights:?} in {count}"
+            );
+            let mut all: Vec<usize> = chunks.iter().flatten().copied().collect();
+            all.sort_unstable();
+            assert_eq!(
+                all,
+                (0..weights.len()).collect::<Vec<_>>(),
+                "{weights:?}: {chunks:?}"
+            );
             assert!(
-                runs.iter().all(|r| !r.is_empty()),
-                "{sizes:?} in {count}: {runs:?}"
+                chunks.iter().all(|c| !c.is_empty()),
+                "{weights:?}: {chunks:?}"
+            );
+            assert!(
+                chunks.iter().all(|c| c.windows(2).all(|w| w[0] < w[1])),
+                "{chunks:?}"
             );
         }
     }
 
     #[test]
-    fn runs_are_balanced_by_size() {
-        let sizes = [10, 10, 10, 10, 10, 10, 10, 10];
-        assert_eq!(sizes_of(&plan(&sizes, 4), &sizes), [20, 20, 20, 20]);
-        // A large source gets a run of its own; the small ones share.
-        let sizes = [1, 1, 1, 100, 1, 1];
-        assert_eq!(plan(&sizes, 3), [0..3, 3..4, 4..6]);
-        let sizes = [30, 5, 5, 5, 5, 5, 5, 30];
-        assert_eq!(sizes_of(&plan(&sizes, 3), &sizes), [30, 30, 30]);
+    fn chunks_are_balanced_by_weight() {
+        let weights = [10, 10, 10, 10, 10, 10, 10, 10];
+        assert_eq!(loads(&plan(&weights, 4), &weights), [20, 20, 20, 20]);
+        // A heavy source gets a chunk of its own; the light ones share.
+        let weights = [1, 1, 1, 100, 1, 1];
+        assert_eq!(plan(&weights, 3), [vec![3], vec![0, 2, 5], vec![1, 4]]);
+        // Not only neighbours: the two heavy ends go to different chunks.
+        let weights = [30, 5, 5, 5, 5, 5, 5, 30];
+        assert_eq!(loads(&plan(&weights, 3), &weights), [30, 30, 30]);
+        // However the weights fall, no chunk outweighs another by more than
+        // the heaviest source.
+        let weights = [8, 7, 6, 5, 4, 31, 2, 2, 9, 14, 3, 3, 1, 12, 20, 6];
+        for count in 2..=6 {
+            let loads = loads(&plan(&weights, count), &weights);
+            let spread = loads.iter().max().unwrap() - loads.iter().min().unwrap();
+            assert!(spread <= 31, "{count} chunks: {loads:?}");
+        }
     }
 
     #[test]
