@@ -447,7 +447,11 @@ TEST(CheckCommand, ReportsEveryExportNameViolationWithLineAndColumn) {
   testing_support::ShellResult r = run_shell(std::string(HOSTGEN_CLI_PATH) +
                                              " check --manifest-dir " + dir + " violations.json");
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_EQ(r.output,
+  // After the errors, the warnings of the functions the test macros call.
+  const std::size_t warnings = r.output.find("\nwarning: ");
+  ASSERT_NE(warnings, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("lacks: \"recover_key_ecdsa_secp256k1\"", warnings), std::string::npos);
+  EXPECT_EQ(r.output.substr(0, warnings + 1),
             "error: unexpected host function export-name in 'violations.json': "
             "context.get_ledger_sequence uses '2' but expected '0'\n"
             " --> violations.json:8:18\n"

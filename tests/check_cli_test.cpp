@@ -128,12 +128,15 @@ TEST(CheckCli, PrintsSummaryOfValidDescriptions) {
           << r.err;
       EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
     } else {
-      EXPECT_EQ(r.err, "");
+      // Only the warnings that the test macros' fixed calls need functions
+      // these descriptions lack.
+      EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
     }
   }
   // Warnings fail the check only when asked to.
   EXPECT_EQ(check({"--deny-warnings", kData + "/valid.json"}).code, 1);
-  EXPECT_EQ(check({"--deny-warnings", kData + "/array_form.json"}).code, 0);
+  const std::string clean = std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/check/clean.json";
+  EXPECT_EQ(check({"--deny-warnings", clean}).code, 0);
 }
 
 TEST(CheckCli, ReportsTheLoadersMessage) {
@@ -167,11 +170,12 @@ TEST(CheckCli, SeveralPathsEachReported) {
   EXPECT_EQ(r.out,
             "valid.json: 3 modules, 3 functions, 6 value types\n"
             "empty_modules.json: 0 modules, 0 functions, 0 value types\n");
-  // After valid.json's warnings, the one error.
+  // Between the others' warnings, the one error.
   const std::string nope =
       "error: cannot read 'nope.json': No such file or directory (os error 2)\n";
-  EXPECT_EQ(r.err.find("error"), r.err.size() - nope.size()) << r.err;
-  EXPECT_EQ(r.err.substr(r.err.size() - nope.size()), nope);
+  EXPECT_NE(r.err.find("\n" + nope), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.rfind("error: "), r.err.find("\n" + nope) + 1) << r.err;
+  EXPECT_EQ(r.err.find("error: "), r.err.rfind("error: ")) << r.err;
 
   r = check({"--manifest-dir", kData, "valid.json", "array_form.json"});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -189,7 +193,8 @@ TEST(CheckCli, RelativePathOutsideCargoIsFromTheCurrentDirectory) {
       "cd " + testing_support::shell_quote(dir.path().string()) + " && env -u CARGO_MANIFEST_DIR " +
       HOSTGEN_CLI_PATH + " check -- -odd.json");
   EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(r.output, "-odd.json: 0 modules, 0 functions, 0 value types\n");
+  EXPECT_NE(r.output.find("-odd.json: 0 modules, 0 functions, 0 value types\n"), std::string::npos)
+      << r.output;
 
   r = testing_support::run_shell("cd " + testing_support::shell_quote(HOSTGEN_SOURCE_DIR) +
                                  " && env -u CARGO_MANIFEST_DIR " + HOSTGEN_CLI_PATH +
@@ -262,6 +267,10 @@ TEST(CheckCli, JsonOutputIsJsonLinesOnBothStreams) {
             "error read nowhere cannot read 'violations.json'\n"
             "error read nowhere cannot read 'nope.json'\n"
             "error parse null.json 1 4 3 4 invalid type\n"
+            "warning missing-function nowhere generate_synth_dispatch_host_fn_tests calls the "
+            "module builder of a function this description lacks\n"
+            "warning missing-function nowhere generate_linear_memory_host_fn_tests calls the "
+            "module builder of functions this description lacks\n"
             "summary array_form.json 1 1 2\n");
 
   r = read(std::string(HOSTGEN_CLI_PATH) + " check --message-format json --manifest-dir " +
@@ -273,7 +282,11 @@ TEST(CheckCli, JsonOutputIsJsonLinesOnBothStreams) {
             "error export-name violations.json 16 18 449 452 duplicate host function "
             "export-name in 'violations.json'\n"
             "error export-name violations.json 17 20 525 528 unexpected host function "
-            "export-name in 'violations.json'\n");
+            "export-name in 'violations.json'\n"
+            "warning missing-function nowhere generate_synth_dispatch_host_fn_tests calls the "
+            "module builder of a function this description lacks\n"
+            "warning missing-function nowhere generate_linear_memory_host_fn_tests calls the "
+            "module builder of functions this description lacks\n");
 }
 
 // Columns count characters, as rustc counts them, in both formats: after

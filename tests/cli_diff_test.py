@@ -10,6 +10,7 @@ the markdown form rendered by python3-markdown, and the failures.
 import html.parser
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -21,6 +22,13 @@ import markdown
 HOSTGEN = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build/hostgen"
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "diff")
 ALPHABET = "_0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+
+
+def errors_of(report):
+    """The error diagnostics of a human-format report: what diff and doc, which
+    run only the rules that make a description unusable, report of it."""
+    blocks = re.split(r"(?m)^(?=error|warning|note)", report)
+    return "".join(b for b in blocks if b.startswith("error"))
 
 
 def run(*args, cwd=DATA, extra_env=None):
@@ -439,7 +447,7 @@ class Failures(unittest.TestCase):
                 for args in (("base.json", bad), (bad, "base.json")):
                     with self.subTest(args=args):
                         r = run("diff", *args)
-                        self.assertEqual((r.returncode, r.stdout, r.stderr), (2, "", check.stderr))
+                        self.assertEqual((r.returncode, r.stdout, r.stderr), (2, "", errors_of(check.stderr)))
 
     def test_usage_errors(self):
         cases = [

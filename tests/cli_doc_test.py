@@ -10,6 +10,7 @@ doc_browser_test.py.
 import html.parser
 import json
 import os
+import re
 import resource
 import shutil
 import signal
@@ -25,6 +26,13 @@ HOSTGEN = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else "build/host
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXAMPLE = os.path.join(ROOT, "examples", "env.json")
 HOSTILE = os.path.join(ROOT, "tests", "data", "doc", "hostile.json")
+
+
+def errors_of(report):
+    """The error diagnostics of a human-format report: what diff and doc, which
+    run only the rules that make a description unusable, report of it."""
+    blocks = re.split(r"(?m)^(?=error|warning|note)", report)
+    return "".join(b for b in blocks if b.startswith("error"))
 
 
 def run(*args, cwd=ROOT, preexec_fn=None):
@@ -146,7 +154,7 @@ class Failures(unittest.TestCase):
                     out = os.path.join(tmp, "page.html")
                     r = run("doc", path, "-o", out)
                     self.assertFalse(os.path.exists(out))
-                self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", check.stderr))
+                self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", errors_of(check.stderr)))
 
     def test_usage_and_output_errors(self):
         cases = [

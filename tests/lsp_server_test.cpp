@@ -292,15 +292,32 @@ std::string open_params(const std::string& text, const char* uri = "file:///w/en
          R"(","languageId":"json","version":1,"text":)" + write_json(Value(text)) + "}}";
 }
 
-const Value& diagnostics_of(const std::vector<Value>& sent) {
-  static const Value none;
+// The diagnostics published, without those of the functions the test macros
+// call, which these small descriptions all lack.
+Value diagnostics_of(const std::vector<Value>& sent) {
   for (const Value& m : sent) {
     if (m.string_at("method") ==
         std::optional<std::string_view>("textDocument/publishDiagnostics")) {
-      return *m.find("params")->find("diagnostics");
+      Value kept = Value::array();
+      for (const Value& d : m.find("params")->find("diagnostics")->items()) {
+        if (d.string_at("code") != std::optional<std::string_view>("missing-function")) {
+          kept.items().push_back(d);
+        }
+      }
+      return kept;
     }
   }
-  return none;
+  return Value();
+}
+
+// check's diagnostics of a text, without those of the functions the test
+// macros call.
+std::vector<Diagnostic> checked_of(const std::string& file, const std::string& text) {
+  std::vector<Diagnostic> kept;
+  for (Diagnostic& d : lint::check_text(file, text).diagnostics) {
+    if (d.code != "missing-function") kept.push_back(std::move(d));
+  }
+  return kept;
 }
 
 // The text with a list of LSP TextEdits applied.
@@ -332,9 +349,9 @@ TEST(LspServer, DiagnosticsAndTheRenumberingAction) {
   const Value first = diagnostics.items()[0];
   EXPECT_EQ(first.string_at("code"), std::optional<std::string_view>("export-name"));
   // The same message as check's.
-  const lint::CheckResult checked = lint::check_text("/w/env.json", kBroken);
+  const std::vector<Diagnostic> checked = checked_of("/w/env.json", kBroken);
   EXPECT_EQ(first.find("message")->as_string(),
-            checked.diagnostics[0].message + "\nhelp: its position makes it \"0\"");
+            checked[0].message + "\nhelp: its position makes it \"0\"");
   // Line 3, after the emoji's two UTF-16 units: `    {"docs": "😀", "export": ` is 29
   // units (31 bytes).
   const Value& start = *first.find("range")->find("start");
@@ -356,7 +373,7 @@ TEST(LspServer, DiagnosticsAndTheRenumberingAction) {
                 R"(Renumber the exports of module "m" by position (2 changes))"));
   const Value& edits = *renumber.find("edit")->find("changes")->find("file:///w/env.json");
   const std::string fixed = apply(kBroken, edits);
-  EXPECT_TRUE(lint::check_text("f.json", fixed).diagnostics.empty());
+  EXPECT_TRUE(checked_of("f.json", fixed).empty());
   // Only the two export values changed.
   EXPECT_EQ(fixed.size(), std::string(kBroken).size());
   EXPECT_EQ(actions.items()[1].string_at("kind"), std::optional<std::string_view>("source.fixAll"));

@@ -70,6 +70,10 @@ void check_unknown_members(const Input& in, Diagnostics& out);
 // Argument and return types that look misspelt (type_names.cpp).
 void check_type_names(const Input& in, Diagnostics& out);
 
+// Functions whose module builders a test macro always calls, missing from
+// the description (called_functions.cpp).
+void check_called_functions(const Input& in, Diagnostics& out);
+
 // Bidirectional-control and invisible characters in texts
 // (invisible_characters.cpp).
 void check_invisible_characters(const Input& in, Diagnostics& out);
@@ -127,6 +131,11 @@ inline constexpr Rule kRules[] = {
      "a macro whose expansion is estimated at more than 100 MB of source (from counts and name "
      "lengths, within a few percent), with the function that contributes most",
      check_expansion_sizes},
+    {"missing-function", Level::Warning, Stage::Names,
+     "a function whose module builder the dispatch or linear-memory test macro always calls "
+     "(`wasm_module_calling_recover_key_ecdsa_secp256k1`, ...) and that the description lacks: "
+     "that macro's expansion does not compile",
+     check_called_functions},
 };
 
 // The index of the row of `code`, or the number of rows when none has it.

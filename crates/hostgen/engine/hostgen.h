@@ -12,7 +12,9 @@
 //   lex        lex (macro input given as text)
 //   plan       what the generators plan for a description (plan::), for
 //              sizing an expansion and checking its names without running it
-//   names      identifier_uses: the identifiers each macro forms from texts
+//   names      identifier_uses: the identifiers each macro forms from texts;
+//              functions_always_called: what an expansion needs whatever the
+//              description holds
 //
 // Example, the CLI's `expand` in short:
 //   std::optional<MacroId> id = macro_by_name("generate_synth_wasm_expr_type");
@@ -31,6 +33,7 @@
 #include "base/result.h"
 #include "description.h"
 #include "error.h"
+#include "fixed_calls.h"
 #include "identifier_uses.h"
 #include "item_sink.h"
 #include "macros.h"

@@ -144,6 +144,17 @@ std::vector<std::string> expand_into(MacroId id, const TokenStream& input, ItemS
   return expand_file_driven(macro, input, out);
 }
 
+void expand_records(MacroId id, const Root& root, const PathLiteral& literal, ItemSink& out) {
+  for (const Generator& g : entry(id).generators) {
+    if (g.fixed != nullptr) {
+      g.fixed(out);
+      continue;
+    }
+    Result<void> r = g.from_description({root, literal}, out);
+    if (!r) push_error(r.error(), out);
+  }
+}
+
 Expansion expand(MacroId id, const TokenStream& input) {
   CollectingSink sink;
   std::vector<std::string> files = expand_into(id, input, sink);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "description.h"
 #include "error.h"
 #include "item_sink.h"
 #include "tokens/token.h"
@@ -40,6 +41,12 @@ std::optional<MacroId> macro_by_id(std::uint32_t id);
 // generator that reads it). Failures that concern the caller's data are
 // compile-error invocations in the output; violated assertions throw Panic.
 std::vector<std::string> expand_into(MacroId id, const TokenStream& input, ItemSink& out);
+
+// Runs the generators of file-driven macro `id` over records a host holds
+// already, in table order, as expand_into runs them over a loaded file; the
+// literal places the generators' own errors. generate_env_meta_consts reads
+// no description and writes nothing here.
+void expand_records(MacroId id, const Root& root, const PathLiteral& literal, ItemSink& out);
 
 // An expansion held whole: the output and the files read.
 struct Expansion {
