@@ -5,5 +5,5 @@
 
 mod invisible {
     hostgen::generate_call_macro_with_all_host_functions!("data/invisible_name.json");
-//  ^ panic: `"\u{301}a\u{ad}b\u{feff}\u{2028}"` is not a valid identifier
+//  ^ panic: `"\u{301}a\u{ad}b\u{feff}\u{2028}"` is not a valid identifier (module name at data/invisible_name.json:4:15)
 }
