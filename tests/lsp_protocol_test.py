@@ -250,7 +250,9 @@ class Documents(unittest.TestCase):
             m = s.read()
             self.assertIsNotNone(m, "no diagnostics")
             if m.get("method") == "textDocument/publishDiagnostics":
-                return m["params"]["diagnostics"]
+                # Those of the functions the test macros call, which these
+                # small descriptions all lack, are not what these tests are about.
+                return [d for d in m["params"]["diagnostics"] if d.get("code") != "missing-function"]
 
     def test_a_huge_document(self):
         # 20,000 functions (4 MB), all but the first of each module misnumbered.
