@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "description.h"
+#include "item_sink.h"
 #include "tokens/token.h"
 
 namespace hostgen::bench {
@@ -56,6 +57,25 @@ inline std::size_t count_tokens(const TokenStream& s) {
   }
   return n;
 }
+
+// Keeps everything the generators write, as text, in `text`.
+namespace detail {
+struct HeldText {
+  std::string text;
+};
+}  // namespace detail
+class TextSink final : private detail::HeldText, public ItemSink {
+ public:
+  TextSink() : ItemSink(HeldText::text) {}
+  const std::string& written() const { return HeldText::text; }
+
+ protected:
+  void take_items() override {}
+  void take_error(const GeneratorError&) override { errors = true; }
+
+ public:
+  bool errors = false;
+};
 
 // Splits the command line into benchmark flags (left in argv for
 // benchmark::Initialize) and description files (returned).

@@ -5,11 +5,13 @@
 
 #include <string>
 
+#include "bench_support.h"
 #include "call_macro_with_all_host_functions.h"
 #include "description.h"
 #include "generators.h"
 #include "macros.h"
 #include "tokens/literal.h"
+#include "tokens/rust_writer.h"
 
 namespace {
 
@@ -66,8 +68,10 @@ BENCHMARK(BM_CheckExportNames)->RangeMultiplier(4)->Range(256, 65536)->Complexit
 void BM_EmitEnumerationMacro(benchmark::State& state) {
   hostgen::Root root = synthetic(std::size_t(state.range(0)));
   for (auto _ : state) {
-    auto out = enumeration::emit_enumeration_macro(root);
-    benchmark::DoNotOptimize(out);
+    std::string text;
+    hostgen::RustWriter out(text);
+    enumeration::emit_enumeration_macro(out, root);
+    benchmark::DoNotOptimize(text.data());
   }
   state.SetComplexityN(state.range(0));
 }

@@ -106,7 +106,8 @@ void expand_plugin(benchmark::State& state, Case* c) {
   hostgen::wire::encode_stream(c->input, input);
   auto call = [&] {
     std::uint8_t* result = nullptr;
-    std::size_t len = hostgen_plugin_expand(static_cast<std::uint32_t>(c->macro), 0,
+    const std::string_view name = hostgen::macro_name(c->macro);
+    std::size_t len = hostgen_plugin_expand(name.data(), name.size(),
                                             reinterpret_cast<const std::uint8_t*>(input.data()),
                                             input.size(), &result);
     if (result == nullptr || len == 0 || result[0] != 0) state.SkipWithError("the call failed");

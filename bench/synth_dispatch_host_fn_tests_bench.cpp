@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "generators.h"
 #include "macros.h"
 #include "tokens/literal.h"
@@ -44,10 +45,10 @@ void BM_GeneratorOnExample(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    hostgen::CollectingSink sink;
+    hostgen::bench::TextSink sink;
     auto result = Generator({loaded.root.value(), literal}, sink);
     if (!result) state.SkipWithError(result.error().message.c_str());
-    benchmark::DoNotOptimize(sink.stream());
+    benchmark::DoNotOptimize(sink.written().data());
   }
 }
 BENCHMARK(BM_GeneratorOnExample<dispatch::generate_wasm_module_calling_host_functions>)

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench_support.h"
 #include "description.h"
 #include "generators.h"
 #include "macros.h"
@@ -70,8 +71,9 @@ void BM_CatalogueAndEmission(benchmark::State& state) {
     state.PauseTiming();
     hostgen::Root copy = root;
     state.ResumeTiming();
-    auto out = expr::emit_expr_types(expr::build_catalogue(std::move(copy)));
-    benchmark::DoNotOptimize(out);
+    hostgen::bench::TextSink sink;
+    expr::emit_expr_types(expr::build_catalogue(std::move(copy)), sink);
+    benchmark::DoNotOptimize(sink.written().data());
   }
   state.SetComplexityN(state.range(0));
 }

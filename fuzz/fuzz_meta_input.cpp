@@ -14,6 +14,8 @@
 #include "fuzz_support.h"
 #include "macros.h"
 #include "meta_consts.h"
+#include "tokens/lexer.h"
+#include "tokens/rust_writer.h"
 
 using namespace hostgen;
 
@@ -39,8 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed) {
       std::uint64_t v = parsed.value().interface_version;
       fuzz::check(v >> 32 == kSupportedProtocolVersion, "accepted an unsupported protocol", text);
-      TokenStream out;
-      MetaConstsOutput(parsed.value()).render(out);
+      std::string text_out;
+      RustWriter writer(text_out);
+      MetaConstsOutput(parsed.value()).render(writer);
+      writer.finish();
+      Result<TokenStream, LexError> relexed = lex(text_out);
+      fuzz::check(relexed.ok(), "rendered text does not lex", text_out);
+      const TokenStream& out = relexed.value();
       fuzz::check(!out.empty(), "rendered nothing");
       fuzz::check_prints_back(out);
     } else {

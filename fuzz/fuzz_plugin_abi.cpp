@@ -5,8 +5,8 @@
 // call returns a result buffer that decodes; a panic carries a message and
 // is the boundary's "internal error" exactly when the bytes are malformed
 // (otherwise an exception other than Panic escaped the engine); an expansion prints and lexes back,
-// and its text runs give the same trees and spans as the expansion sent tree by tree;
-// its items, encoded as they are made, give the bytes of the whole expansion encoded at once.
+// and decoded it is exactly the expansion the CLI and the tests read (its items' text lexed by the
+// engine's lexer, compile errors at their spans).
 // Inputs that name a description file are only expanded when the path stays inside the target's own
 // directory, so that the fuzzer never reads the machine's files.
 #include <sys/stat.h>
@@ -106,8 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only a file-driven macro over a decoded stream may read the directory.
   std::optional<ManifestDir> manifest_dir;
   if (decoded.ok() && macro_id != 0 && macro_id < kMacroCount) manifest_dir.emplace();
+  const std::string_view name =
+      macro_id < kMacroCount ? macro_name(static_cast<MacroId>(macro_id)) : "generate_unknown";
   std::uint8_t* result = nullptr;
-  std::size_t len = hostgen_plugin_expand(macro_id, 0, data + 1, size - 1, &result);
+  std::size_t len = hostgen_plugin_expand(name.data(), name.size(), data + 1, size - 1, &result);
   fuzz::check(result != nullptr && len > 0, "no result buffer");
   const std::string text_bytes(reinterpret_cast<const char*>(result), len);
   hostgen_plugin_free(result, len);
@@ -128,25 +130,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::check(decoded.ok(), "malformed input expanded");
   fuzz::check(macro_id < kMacroCount, "unknown macro id expanded");
-  std::size_t tokens_len =
-      hostgen_plugin_expand(macro_id, wire::kOptionTokenRoute, data + 1, size - 1, &result);
-  fuzz::check(result != nullptr, "no result buffer on the token route");
-  auto by_tokens =
-      wire::decode_outcome(std::string_view(reinterpret_cast<const char*>(result), tokens_len));
-  hostgen_plugin_free(result, tokens_len);
-  fuzz::check(by_tokens && by_tokens->status == wire::Status::Ok &&
-                  by_tokens->output == outcome->output && by_tokens->files == outcome->files,
-              "text runs and the token route give different expansions");
-  fuzz::check(spans_of(by_tokens->output) == spans_of(outcome->output),
-              "text runs and the token route give different spans");
-  // Sent item by item as the generators finish them, the bytes are those of
-  // the whole expansion encoded at once.
-  Expansion whole = expand(static_cast<MacroId>(macro_id), decoded.value());
-  wire::Outcome at_once;
-  at_once.output = std::move(whole.output);
-  at_once.files = std::move(whole.files_read);
-  fuzz::check(wire::encode_outcome(at_once) == text_bytes,
-              "items sent one by one give other bytes than the whole expansion");
+  // The expansion as the CLI reads it: the same tokens, spans and files.
+  Expansion collected = expand(static_cast<MacroId>(macro_id), decoded.value());
+  fuzz::check(collected.output == outcome->output && collected.files_read == outcome->files,
+              "the plug-in's expansion differs from the one the CLI reads");
+  fuzz::check(spans_of(collected.output) == spans_of(outcome->output),
+              "the plug-in's expansion has other spans than the one the CLI reads");
   static fuzz::PrintBackCache printed;
   printed.check(outcome->output);
   std::vector<GeneratorError> errors = find_compile_errors(outcome->output);

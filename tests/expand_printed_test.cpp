@@ -83,7 +83,7 @@ TEST(ExpandPrinted, SameTextAndErrorsAsPrintingTheWholeExpansion) {
 }
 
 // A sink that notes the size of everything it is handed and drops it.
-class MeasuringSink final : public ItemSink {
+class MeasuringSink final : public LexingSink {
  public:
   std::size_t takes = 0;
   std::size_t total_trees = 0;
@@ -91,7 +91,7 @@ class MeasuringSink final : public ItemSink {
   std::vector<std::string> first_fn_names;  // the name after each take's first `fn`
 
  protected:
-  void take(TokenStream& finished) override {
+  void take(TokenStream&& finished) override {
     ++takes;
     std::size_t trees = trees_in(finished);
     total_trees += trees;
@@ -102,7 +102,6 @@ class MeasuringSink final : public ItemSink {
         break;
       }
     }
-    finished = TokenStream();
   }
 };
 

@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
+#include "tokens/template.h"
 
 namespace hostgen {
 namespace {
@@ -225,9 +226,11 @@ TEST(MetaConsts, EntriesAndRendering) {
     EXPECT_EQ(entries[0].discriminant(), xdr::ScEnvMetaKind::InterfaceVersion);
     EXPECT_EQ(entries[0], xdr::ScEnvMetaEntry::interface_version(output.interface_version));
 
-    // Appends after what the stream already holds.
-    TokenStream out = testing_support::lex_ok("const BEFORE: () = ();");
-    output.render(out);
+    // Appends after what the writer already wrote.
+    TokenStream out = testing_support::written([&](RustWriter& w) {
+      emit<R"(const BEFORE: () = ();)">(w);
+      output.render(w);
+    });
     ASSERT_EQ(c.bytes.size(), 12u);
     std::string want = "const BEFORE: () = ();\npub const INTERFACE_VERSION: u64 = " +
                        std::string(c.interface_version) + ";\npub const XDR: [u8; 12usize] = *" +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hostgen.h"
+#include "plugin_support.h"
 #include "test_support.h"
 #include "tokens/lexer.h"
 #include "tokens/token.h"
@@ -24,10 +25,13 @@
 namespace hostgen {
 namespace {
 
+using testing_support::call_plugin;
+using testing_support::decoded;
+using testing_support::guarded;
 using testing_support::lex_ok;
+using testing_support::plugin_bytes;
 using testing_support::TempDir;
 using testing_support::tokens_match;
-using wire::Expanded;
 using wire::Outcome;
 using wire::Status;
 
@@ -206,35 +210,46 @@ TEST(WireFormat, AcceptsNestingUpToTheLimitAndCrateKeyword) {
   EXPECT_EQ(r.value()[0].ident().text(), "$crate");
 }
 
-TEST(WireFormat, OutcomeRoundTrip) {
-  Outcome ok;
-  ok.output = lex_ok("const X: u8 = 1;");
-  ok.files = {"/a/env.json", "/b/é.json"};
-  auto back = wire::decode_outcome(wire::encode_outcome(ok));
+// The result's layout: status, a stream of text runs and error trees, the
+// files; or status and message. Decoding lexes the runs.
+TEST(WireFormat, OutcomeLayout) {
+  const std::string ok = Bytes()
+                             .u8(0)
+                             .u32(2)
+                             .head(wire::Tag::Text, 0)
+                             .text("const X : u8 = 1 ;")
+                             .head(wire::Tag::Ident, 4)
+                             .text("y")
+                             .u32(2)
+                             .text("/a/env.json")
+                             .text("/b/\xc3\xa9.json")
+                             .str();
+  auto back = wire::decode_outcome(ok);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->status, Status::Ok);
-  EXPECT_EQ(back->output, ok.output);
-  EXPECT_EQ(back->files, ok.files);
+  TokenStream want = lex_ok("const X: u8 = 1;");
+  want.push(Ident::unchecked("y", false, Span{4}));
+  EXPECT_TRUE(back->output == want);
+  EXPECT_EQ(back->files, (std::vector<std::string>{"/a/env.json", "/b/\xc3\xa9.json"}));
 
-  Outcome panic;
-  panic.status = Status::Panic;
-  panic.message = "assertion `left == right` failed\n  left: 20\n right: 21";
-  std::string bytes = wire::encode_outcome(panic);
-  EXPECT_EQ(bytes, Bytes().u8(1).text(panic.message).str());
+  const std::string message = "assertion `left == right` failed\n  left: 20\n right: 21";
+  auto panicking = [&](std::string_view, const TokenStream&,
+                       ItemSink&) -> std::vector<std::string> { throw Panic(message); };
+  const std::string bytes = wire::run_guarded(panicking, "m", encode({}));
+  EXPECT_EQ(bytes, Bytes().u8(1).text(message).str());
   back = wire::decode_outcome(bytes);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->status, Status::Panic);
-  EXPECT_EQ(back->message, panic.message);
+  EXPECT_EQ(back->message, message);
 
   EXPECT_FALSE(wire::decode_outcome(bytes.substr(0, bytes.size() - 1)));
   EXPECT_FALSE(wire::decode_outcome(bytes + "x"));
   EXPECT_FALSE(wire::decode_outcome(Bytes().u8(2).str()));
-}
-
-Outcome guarded(const wire::Expander& expander, std::uint32_t id, const std::string& input) {
-  auto outcome = wire::decode_outcome(wire::run_guarded(expander, id, input));
-  EXPECT_TRUE(outcome) << "run_guarded produced malformed bytes";
-  return outcome ? std::move(*outcome) : Outcome{};
+  // A text run that is no token source.
+  EXPECT_FALSE(
+      wire::decode_outcome(Bytes().u8(0).u32(1).head(wire::Tag::Text, 0).text("").u32(0).str()));
+  EXPECT_FALSE(wire::decode_outcome(
+      Bytes().u8(0).u32(1).head(wire::Tag::Text, 0).text("\"open").u32(0).str()));
 }
 
 TEST(GuardedExpansion, EveryExceptionBecomesAPanicStatus) {
@@ -246,21 +261,28 @@ TEST(GuardedExpansion, EveryExceptionBecomesAPanicStatus) {
   };
   const Case cases[] = {
       {"engine panic: exact message",
-       [](std::uint32_t, const TokenStream&) -> Expanded {
+       [](std::string_view, const TokenStream&, ItemSink&) -> std::vector<std::string> {
          throw Panic("assertion failed: pre <= 0xffff_ffff");
        },
        "assertion failed: pre <= 0xffff_ffff"},
       {"allocation failure",
-       [](std::uint32_t, const TokenStream&) -> Expanded { throw std::bad_alloc(); },
+       [](std::string_view, const TokenStream&, ItemSink&) -> std::vector<std::string> {
+         throw std::bad_alloc();
+       },
        "internal error in the hostgen engine: std::bad_alloc"},
       {"other standard exception",
-       [](std::uint32_t, const TokenStream&) -> Expanded { throw std::out_of_range("vector"); },
+       [](std::string_view, const TokenStream&, ItemSink&) -> std::vector<std::string> {
+         throw std::out_of_range("vector");
+       },
        "internal error in the hostgen engine: vector"},
-      {"not a standard exception", [](std::uint32_t, const TokenStream&) -> Expanded { throw 42; },
+      {"not a standard exception",
+       [](std::string_view, const TokenStream&, ItemSink&) -> std::vector<std::string> {
+         throw 42;
+       },
        "internal error in the hostgen engine: unknown exception"},
   };
   for (const Case& c : cases) {
-    Outcome o = guarded(c.expander, 0, input);
+    Outcome o = guarded(c.expander, "m", input);
     EXPECT_EQ(o.status, Status::Panic) << c.why;
     EXPECT_EQ(o.message, c.message) << c.why;
   }
@@ -268,11 +290,11 @@ TEST(GuardedExpansion, EveryExceptionBecomesAPanicStatus) {
 
 TEST(GuardedExpansion, MalformedInputNeverReachesTheEngine) {
   bool called = false;
-  auto expander = [&](std::uint32_t, const TokenStream&) {
+  auto expander = [&](std::string_view, const TokenStream&, ItemSink&) {
     called = true;
-    return Expanded();
+    return std::vector<std::string>();
   };
-  Outcome o = guarded(expander, 0, Bytes().u32(1).u8(200).u32(0).u8(0).str());
+  Outcome o = guarded(expander, "m", Bytes().u32(1).u8(200).u32(0).u8(0).str());
   EXPECT_FALSE(called);
   EXPECT_EQ(o.status, Status::Panic);
   EXPECT_EQ(
@@ -281,42 +303,35 @@ TEST(GuardedExpansion, MalformedInputNeverReachesTheEngine) {
 }
 
 TEST(GuardedExpansion, ReportsEachFileReadOnceInFirstReadOrder) {
-  auto expander = [](std::uint32_t id, const TokenStream& in) {
-    EXPECT_EQ(id, 3u);
-    return Expanded{in, {"/d/b.json", "/d/a.json", "/d/b.json"}};
+  auto expander = [](std::string_view macro, const TokenStream& in, ItemSink& out) {
+    EXPECT_EQ(macro, "generate_synth_dispatch_host_fn_tests");
+    out.text().append(in);
+    out.end_items();
+    return std::vector<std::string>{"/d/b.json", "/d/a.json", "/d/b.json"};
   };
-  Outcome o = guarded(expander, 3, encode(lex_ok("\"env.json\"")));
+  Outcome o =
+      guarded(expander, "generate_synth_dispatch_host_fn_tests", encode(lex_ok("\"env.json\"")));
   EXPECT_EQ(o.status, Status::Ok);
   EXPECT_TRUE(tokens_match(o.output, "\"env.json\""));
   EXPECT_EQ(o.files, (std::vector<std::string>{"/d/b.json", "/d/a.json"}));
 
   // A panic drops the expansion with everything it read.
-  auto panics = [](std::uint32_t, const TokenStream&) -> Expanded { throw Panic("p"); };
-  EXPECT_TRUE(guarded(panics, 0, encode({})).files.empty());
-  auto quiet = [](std::uint32_t, const TokenStream&) { return Expanded{}; };
-  EXPECT_TRUE(guarded(quiet, 0, encode({})).files.empty());
-}
-
-// Calls the C entry point the way the Rust side does.
-Outcome call_plugin_bytes(std::uint32_t id, const std::uint8_t* bytes, std::size_t size) {
-  std::uint8_t* result = nullptr;
-  std::size_t len = hostgen_plugin_expand(id, 0, bytes, size, &result);
-  EXPECT_NE(result, nullptr);
-  if (result == nullptr) return {};
-  std::string copy(reinterpret_cast<const char*>(result), len);
-  hostgen_plugin_free(result, len);
-  auto outcome = wire::decode_outcome(copy);
-  EXPECT_TRUE(outcome) << "the C entry point produced malformed bytes";
-  return outcome ? std::move(*outcome) : Outcome{};
-}
-
-Outcome call_plugin(std::uint32_t id, const TokenStream& input) {
-  std::string bytes = encode(input);
-  return call_plugin_bytes(id, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  auto panics = [](std::string_view, const TokenStream&,
+                   ItemSink& out) -> std::vector<std::string> {
+    out.text().push(Ident::make("x"));
+    throw Panic("p");
+  };
+  EXPECT_TRUE(guarded(panics, "m", encode({})).files.empty());
+  auto quiet = [](std::string_view, const TokenStream&, ItemSink&) {
+    return std::vector<std::string>();
+  };
+  Outcome nothing = guarded(quiet, "m", encode({}));
+  EXPECT_TRUE(nothing.files.empty());
+  EXPECT_TRUE(nothing.output.empty());
 }
 
 TEST(PluginEntryPoint, ExpandsMetaConstants) {
-  Outcome o = call_plugin(static_cast<std::uint32_t>(MacroId::generate_env_meta_consts),
+  Outcome o = call_plugin("generate_env_meta_consts",
                           lex_ok("ledger_protocol_version: 21, pre_release_version: 0,"));
   ASSERT_EQ(o.status, Status::Ok) << o.message;
   ASSERT_GE(o.output.size(), 8u);
@@ -330,8 +345,7 @@ TEST(PluginEntryPoint, CompileErrorCarriesTheOffendingTokensSpan) {
   TokenStream input = lex_ok(R"("env.json" "other.json")");
   std::uint32_t next = 1;
   number_spans(input, next);
-  Outcome o =
-      call_plugin(static_cast<std::uint32_t>(MacroId::generate_synth_wasm_expr_type), input);
+  Outcome o = call_plugin("generate_synth_wasm_expr_type", input);
   ASSERT_EQ(o.status, Status::Ok) << o.message;
   EXPECT_TRUE(tokens_match(o.output, R"(::core::compile_error!{"unexpected token"})"));
   std::vector<std::uint32_t> spans;
@@ -340,20 +354,21 @@ TEST(PluginEntryPoint, CompileErrorCarriesTheOffendingTokensSpan) {
 }
 
 TEST(PluginEntryPoint, PanicsComeBackWithTheEngineMessage) {
-  Outcome o = call_plugin(static_cast<std::uint32_t>(MacroId::generate_env_meta_consts),
+  Outcome o = call_plugin("generate_env_meta_consts",
                           lex_ok("ledger_protocol_version: 20, pre_release_version: 0,"));
   EXPECT_EQ(o.status, Status::Panic);
   EXPECT_EQ(o.message, "assertion `left == right` failed\n  left: 20\n right: 21");
 
-  o = call_plugin(kMacroCount, TokenStream());
+  o = call_plugin("generate_nothing", TokenStream());
   EXPECT_EQ(o.status, Status::Panic);
-  EXPECT_EQ(o.message, "unknown hostgen macro id 5");
+  EXPECT_EQ(o.message, "unknown hostgen macro `generate_nothing`");
 
-  o = call_plugin_bytes(0, nullptr, 0);
+  o = decoded(plugin_bytes("generate_env_meta_consts", nullptr, 0));
   EXPECT_EQ(o.status, Status::Panic);
   EXPECT_EQ(o.message,
             "internal error in the hostgen engine: malformed macro input: truncated at byte 0");
-  EXPECT_EQ(hostgen_plugin_expand(0, 0, nullptr, 0, nullptr), 0u) << "no place for a result";
+  EXPECT_EQ(hostgen_plugin_expand("generate_env_meta_consts", 24, nullptr, 0, nullptr), 0u)
+      << "no place for a result";
 }
 
 TEST(PluginEntryPoint, ListsTheDescriptionOnceEvenWhenReadThreeTimes) {
@@ -363,15 +378,14 @@ TEST(PluginEntryPoint, ListsTheDescriptionOnceEvenWhenReadThreeTimes) {
   input.push(Literal::string(path, Span{1}));
   for (MacroId id : {MacroId::generate_call_macro_with_all_host_functions,
                      MacroId::generate_synth_dispatch_host_fn_tests}) {
-    Outcome o = call_plugin(static_cast<std::uint32_t>(id), input);
+    Outcome o = call_plugin(macro_name(id), input);
     ASSERT_EQ(o.status, Status::Ok) << o.message;
     EXPECT_EQ(o.files, std::vector<std::string>{path}) << macro_name(id);
   }
   // A file that cannot be opened is not an input to track.
   input = TokenStream();
   input.push(Literal::string(dir.path().string() + "/missing.json", Span{1}));
-  Outcome o = call_plugin(
-      static_cast<std::uint32_t>(MacroId::generate_call_macro_with_all_host_functions), input);
+  Outcome o = call_plugin("generate_call_macro_with_all_host_functions", input);
   EXPECT_TRUE(o.files.empty());
 }
 
@@ -387,9 +401,10 @@ TEST(PluginEntryPoint, ExpandsAlikeWhereAddressSpaceIsCapped) {
   const std::string in = encode(input);
   auto call = [&in] {
     std::uint8_t* result = nullptr;
-    std::size_t len = hostgen_plugin_expand(
-        static_cast<std::uint32_t>(MacroId::generate_synth_dispatch_host_fn_tests), 0,
-        reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), &result);
+    const std::string_view name = "generate_synth_dispatch_host_fn_tests";
+    std::size_t len =
+        hostgen_plugin_expand(name.data(), name.size(),
+                              reinterpret_cast<const std::uint8_t*>(in.data()), in.size(), &result);
     std::string bytes = result ? std::string(reinterpret_cast<const char*>(result), len) : "";
     hostgen_plugin_free(result, len);
     return bytes;

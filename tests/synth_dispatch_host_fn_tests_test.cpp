@@ -20,7 +20,7 @@
 #include "test_support.h"
 #include "tokens/literal.h"
 #include "tokens/printer.h"
-#include "tokens/spaced_text.h"
+#include "tokens/rust_writer.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 namespace {
@@ -146,20 +146,15 @@ TEST(DispatchProtocol, BuilderIdentUsesTheNameNotTheExport) {
 }
 
 // The builder's name as a fill writes the identifier builder_ident makes,
-// into trees or into text, and panics alike on a name that is none.
-TEST(DispatchProtocol, BuilderFillWritesTheBuilderIdentOnBothOutputs) {
-  TokenStream trees;
-  builder("vec_len")(trees);
-  ASSERT_EQ(trees.size(), 1u);
-  EXPECT_EQ(trees[0].ident(), builder_ident("vec_len"));
+// and panics on a name that is none, writing nothing.
+TEST(DispatchProtocol, BuilderFillWritesTheBuilderIdent) {
   std::string text;
-  SpacedText spaced(text);
-  builder("vec_len")(spaced);
+  RustWriter writer(text);
+  builder("vec_len")(writer);
   EXPECT_EQ(text, "wasm_module_calling_vec_len");
+  EXPECT_EQ(testing_support::lex_ok(text)[0].ident(), builder_ident("vec_len"));
 
-  EXPECT_THROW(builder("a-b")(trees), Panic);
-  EXPECT_THROW(builder("a-b")(spaced), Panic);
-  EXPECT_EQ(trees.size(), 1u);
+  EXPECT_THROW(builder("a-b")(writer), Panic);
   EXPECT_EQ(text, "wasm_module_calling_vec_len");
 }
 
@@ -285,7 +280,8 @@ TEST(DispatchGenerators, DescriptionWithoutInRangeFunctions) {
       description_json({module_json(
           "m", "m", {function_json("late", {"VecObject"}, R"("min_supported_protocol": 22)")})}),
   };
-  const TokenStream special_cases = generate_invalid_obj_call_for_special_cases();
+  const TokenStream special_cases =
+      testing_support::written(emit_invalid_obj_call_for_special_cases);
   for (const std::string& json : descriptions) {
     EXPECT_TRUE(run(generate_hostfn_call_with_wrong_types, json).empty()) << json;
     EXPECT_EQ(run(generate_hostfn_call_with_invalid_obj_handles, json), special_cases) << json;
@@ -568,7 +564,8 @@ TEST(DispatchInvalidHandles, OneTestPerObjectArgumentNamedByPosition) {
   ASSERT_EQ(tests.size(), 4u);  // two generic, two fixed
   EXPECT_EQ(tests[0].name, "invalid_object_handle_mixed_arg_0");
   EXPECT_EQ(tests[1].name, "invalid_object_handle_mixed_arg_2");
-  const std::size_t fixed_size = generate_invalid_obj_call_for_special_cases().size();
+  const std::size_t fixed_size =
+      testing_support::written(emit_invalid_obj_call_for_special_cases).size();
   TokenStream generic;
   for (std::size_t i = 0; i + fixed_size < out.size(); ++i) generic.push(out[i]);
   EXPECT_TRUE(tokens_match(generic, R"(
@@ -691,7 +688,7 @@ constexpr std::string_view kSpecialCases = R"(
 )";
 
 TEST(DispatchInvalidHandles, FixedTestsOfRecoverKey) {
-  const TokenStream fixed = generate_invalid_obj_call_for_special_cases();
+  const TokenStream fixed = testing_support::written(emit_invalid_obj_call_for_special_cases);
   EXPECT_TRUE(tokens_match(fixed, kSpecialCases));
 
   // The signature is 128 hexadecimal characters: 64 bytes once decoded.

@@ -232,6 +232,21 @@ inline Result<TokenStream> run_generator(DescriptionGenerator generator, const R
   return sink.take_all();
 }
 
+// What `write` writes, lexed back.
+template <class Write>
+TokenStream written(const Write& write) {
+  std::string text;
+  RustWriter out(text);
+  write(out);
+  out.finish();
+  auto r = lex(text);
+  if (!r) {
+    ADD_FAILURE() << "written text does not lex: " << r.error().message << "\n" << text;
+    return {};
+  }
+  return std::move(r).value();
+}
+
 // The same over description JSON, failing the test when it does not parse.
 inline Result<TokenStream> run_generator(DescriptionGenerator generator, std::string_view json,
                                          const PathLiteral& literal = {"env.json", Span{7}}) {

@@ -389,8 +389,8 @@ TEST(Template, CallableFillsAreMadeWhereTheTextUsesThem) {
   const std::vector<std::string> items = {"p", "q"};
   TokenStream out = quote<R"(#first { #second } [#(#item);*])">(
       "item"_h =
-          each(items, [&](TokenStream& o, const std::string& s) { o.push(ident(s.c_str())); }),
-      "second"_h = [&](TokenStream& o) { o.push(ident("b")); },
+          each(items, [&](RustWriter& o, const std::string& s) { o.push(ident(s.c_str())); }),
+      "second"_h = [&](RustWriter& o) { o.push(ident("b")); },
       "first"_h = [&] { return ident("a"); });
   EXPECT_TRUE(tokens_match(out, "a { b } [p; q]"));
   EXPECT_EQ(made, (std::vector<std::string>{"a", "b", "p", "q"}));

@@ -17,14 +17,9 @@
 //! compile fails, a probe compiles one small C++20 file: a missing compiler,
 //! or one that cannot compile C++20 with these flags, is one message saying
 //! what to install or set.
-//!
-//! The ids the crate passes to the engine are read from the engine's headers
-//! into `$OUT_DIR/engine_ids.rs` (see `buildscript/engine_ids.rs`).
 
 #[path = "buildscript/compile_units.rs"]
 mod compile_units;
-#[path = "buildscript/engine_ids.rs"]
-mod engine_ids;
 #[path = "buildscript/flags.rs"]
 mod flags;
 #[path = "buildscript/includes.rs"]
@@ -43,7 +38,6 @@ mod toolchain;
 mod unity;
 
 use std::env;
-use std::fs;
 use std::path::{Path, PathBuf};
 
 use compile_units::fail;
@@ -68,7 +62,6 @@ fn main() {
         .filter(|f| compile_units::is_source(f))
         .collect();
     let toolchain = Toolchain::from_env(&[&engine_dir]).unwrap_or_else(|e| fail(&e));
-    write_engine_ids(&engine_dir, &out_dir);
 
     let mut scanner = IncludeScanner::new(&[&engine_dir]);
     let units = compile_units::chunks(&sources, jobs.limit(), &mut scanner);
@@ -96,29 +89,3 @@ fn main() {
     }
 }
 
-/// Writes the engine's macro ids and the lex hook's id as Rust constants.
-fn write_engine_ids(engine_dir: &Path, out_dir: &Path) {
-    let read = |name: &str| {
-        let path = engine_dir.join(name);
-        fs::read_to_string(&path)
-            .unwrap_or_else(|e| fail(&format!("error: cannot read {}: {e}", path.display())))
-    };
-    let macros = engine_ids::enumerators(&read("macros.h"), "MacroId").unwrap_or_else(|e| {
-        fail(&format!(
-            "error: reading the macro ids of engine/macros.h: {e}"
-        ))
-    });
-    let hook = engine_ids::constant(&read("plugin_abi.h"), "kLexSourceHook").unwrap_or_else(|e| {
-        fail(&format!(
-            "error: reading the lex hook's id of engine/plugin_abi.h: {e}"
-        ))
-    });
-    let path = out_dir.join("engine_ids.rs");
-    let source = engine_ids::rust_source(&macros, hook);
-    // Rewritten only when it changes, so that the crate is not rebuilt for it.
-    if fs::read_to_string(&path).ok().as_deref() != Some(source.as_str()) {
-        if let Err(e) = fs::write(&path, source) {
-            fail(&format!("error: cannot write {}: {e}", path.display()));
-        }
-    }
-}

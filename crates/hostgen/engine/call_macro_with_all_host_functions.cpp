@@ -94,13 +94,10 @@ struct Owner {
   const Function* function;
 };
 
-// The items are written into a TokenStream or, on the plug-in's text
-// route, straight into the text as a SpacedText: one generic writer each.
 // Values are made in the order the text uses them, so that the first text
 // that is not an identifier is the one that panics.
 
-template <class Out>
-void emit_function_item(Out& out, IdentCache& idents, const Function& function) {
+void emit_function_item(RustWriter& out, IdentCache& idents, const Function& function) {
   if (function.docs && !function.docs->empty()) {
     emit<R"(#[doc = #docs])">(out, "docs"_h = string_literal(*function.docs));
   }
@@ -117,19 +114,19 @@ void emit_function_item(Out& out, IdentCache& idents, const Function& function) 
       "return_type"_h = ident(function.return_));
 }
 
-template <class Out>
-void emit_module_item(Out& out, IdentCache& idents, const Module& module) {
+void emit_module_item(RustWriter& out, IdentCache& idents, const Module& module) {
   emit<R"(mod #name #export { #functions })">(
       out, "name"_h = ident(module.name), "export"_h = string_literal(module.export_),
-      "functions"_h = [&](auto& functions) {
+      "functions"_h = [&](RustWriter& functions) {
         for (const Function& function : module.functions) {
           emit_function_item(functions, idents, function);
         }
       });
 }
 
-template <class Out>
-void emit_enumeration_macro(Out& out, const Root& root) {
+}  // namespace
+
+void emit_enumeration_macro(RustWriter& out, const Root& root) {
   IdentCache idents;  // argument names and types recur across functions
   emit<R"(
     #[doc(hidden)]
@@ -141,12 +138,10 @@ void emit_enumeration_macro(Out& out, const Root& root) {
     }
     pub use _call_macro_with_all_host_functions as call_macro_with_all_host_functions;
   )">(
-      out, "modules"_h = [&](auto& modules) {
+      out, "modules"_h = [&](RustWriter& modules) {
         for (const Module& module : root.modules) emit_module_item(modules, idents, module);
       });
 }
-
-}  // namespace
 
 std::string expected_export_name(std::size_t position) {
   return std::string(ExpectedName(position).view());
@@ -202,19 +197,14 @@ std::vector<ExportNameViolation> check_export_names(const Root& root, std::strin
   return violations;
 }
 
-TokenStream emit_enumeration_macro(const Root& root) {
-  TokenStream out;
-  emit_enumeration_macro(out, root);
-  return out;
-}
-
 Result<void> generate(const GeneratorInput& input, ItemSink& out) {
   std::vector<ExportNameViolation> violations =
       check_export_names(input.root, input.literal.value, StopAt::FirstViolation);
   if (!violations.empty()) {
     return GeneratorError{std::move(violations.front().message), input.literal.span};
   }
-  write_items(out, [&](auto& items) { emit_enumeration_macro(items, input.root); });
+  emit_enumeration_macro(out.text(), input.root);
+  out.end_items();
   return {};
 }
 

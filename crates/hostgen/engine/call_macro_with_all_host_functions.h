@@ -15,6 +15,7 @@
 
 #include "description.h"
 #include "error.h"
+#include "tokens/rust_writer.h"
 #include "tokens/token.h"
 
 namespace hostgen::call_macro_with_all_host_functions {
@@ -59,7 +60,7 @@ std::vector<ExportNameViolation> check_export_names(const Root& root, std::strin
 // The emitted macro for an already validated description: the hidden
 // `_call_macro_with_all_host_functions` and its public re-export. Panics when
 // a name or type text is not a valid identifier.
-TokenStream emit_enumeration_macro(const Root& root);
+void emit_enumeration_macro(RustWriter& out, const Root& root);
 
 // generate is declared in generators.h: validate the loaded description
 // (first violation as a generator error at the literal), emit.

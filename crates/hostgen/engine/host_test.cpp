@@ -20,11 +20,10 @@ Ident builder_ident(const Function& function) {
   return builder_ident(function.name);
 }
 
-const TokenStream& invalid_input_assertion() {
-  static const TokenStream assertion = quote<R"(
+void invalid_input_assertion(RustWriter& out) {
+  emit<R"(
     assert!(HostError::result_matches_err(res, (ScErrorType::Value, ScErrorCode::InvalidInput)));
-  )">();
-  return assertion;
+  )">(out);
 }
 
 }  // namespace hostgen

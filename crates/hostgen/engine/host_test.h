@@ -23,17 +23,16 @@ std::string builder_name(std::string_view function_name);
 Ident builder_ident(std::string_view function_name);
 Ident builder_ident(const Function& function);
 
-// The builder's name as a template fill (`"builder"_h = builder(name)`),
-// for a TokenStream or a SpacedText: checked and written where the
-// expansion reaches its hole, as ident() is, so that names panic in the
-// order the text uses them.
+// The builder's name as a template fill (`"builder"_h = builder(name)`):
+// checked and written where the expansion reaches its hole, as ident() is,
+// so that names panic in the order the text uses them.
 inline auto builder(std::string_view function_name) {
-  return [text = builder_name(function_name)](auto& out) { ident(text)(out); };
+  return [text = builder_name(function_name)](RustWriter& out) { ident(text)(out); };
 }
 
 // `assert!(HostError::result_matches_err(res, (ScErrorType::Value,
 // ScErrorCode::InvalidInput)));`: the call result `res` is the host's
-// refusal of an argument. A fill of either output.
-const TokenStream& invalid_input_assertion();
+// refusal of an argument. A fill.
+void invalid_input_assertion(RustWriter& out);
 
 }  // namespace hostgen

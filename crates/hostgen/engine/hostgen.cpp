@@ -5,22 +5,24 @@
 #include <utility>
 
 #include "call_macro_with_all_host_functions.h"
+#include "lexing_sink.h"
 
 namespace hostgen {
 
 namespace {
 
-// Prints each finished item and drops it, noting its compile errors.
-class PrintingSink final : public ItemSink {
+// Prints each finished item, lexed back, and drops it, noting the compile
+// errors.
+class PrintingSink final : public LexingSink {
  public:
   PrintingSink(PiecewisePrinter& printer, std::vector<GeneratorError>& errors)
       : printer_(printer), errors_(errors) {}
 
  protected:
-  void take(TokenStream& finished) override {
-    for (GeneratorError& e : find_compile_errors(finished)) errors_.push_back(std::move(e));
-    printer_.print(std::move(finished));
-    finished = TokenStream();
+  void take(TokenStream&& tokens) override { printer_.print(std::move(tokens)); }
+  void take_error(const GeneratorError& error) override {
+    errors_.push_back(error);
+    LexingSink::take_error(error);
   }
 
  private:

@@ -2,8 +2,10 @@
 // command and the tests include this header, not a generator's own.
 //
 //   macros     MacroId, macro_by_name, macro_by_id, macro_name
-//   expand     expand (whole, with the files read), expand_into (item by
-//              item into an ItemSink), expand_printed (printed as it is made)
+//   expand     expand (whole, lexed back, with the files read), expand_into
+//              (item by item into an ItemSink), expand_printed (printed as
+//              it is made); LexingSink and CollectingSink, which lex the
+//              items back
 //   errors     GeneratorError, find_compile_errors, Panic, Result
 //   load       load_env_file, parse_description and the records,
 //              abs_from_rel_to_manifest
@@ -36,6 +38,7 @@
 #include "fixed_calls.h"
 #include "identifier_uses.h"
 #include "item_sink.h"
+#include "lexing_sink.h"
 #include "macros.h"
 #include "path.h"
 #include "tokens/lexer.h"

@@ -1,68 +1,57 @@
-// Where an expansion's output goes as it is made: finished top-level items,
-// a few at a time, so that a host can print or encode and drop each (the
-// CLI, the plug-in) or collect them all (the tests).
+// Where an expansion's output goes as it is made: finished top-level items
+// as Rust text, a few at a time, and compile errors between them, so that a
+// host can encode, print or count each and drop it (the plug-in, the CLI)
+// or collect them all (the tests).
 #pragma once
 
-#include <utility>
+#include <string>
 
-#include "tokens/spaced_text.h"
-#include "tokens/token.h"
+#include "error.h"
+#include "tokens/rust_writer.h"
 
 namespace hostgen {
 
-// Generators write into stream() and call end_items() after each finished
-// top-level item (or group of items); everything written before end_items()
-// is complete Rust items. What the sink does with them is its own affair: a
-// collecting sink leaves them where they are, a streaming one takes them out
-// (the stream is then empty again).
+// Generators write items with text() and call end_items() after each
+// finished top-level item (or group of items): everything written before
+// end_items() is complete Rust items. A generator that fails hands its
+// error to error() instead, in its place among the items. What a sink does
+// with the text is its own affair: it may leave it where it is (the text
+// then runs on, one space after the last item) or take it out and
+// restart_text().
 class ItemSink {
  public:
-  ItemSink() = default;
   ItemSink(const ItemSink&) = delete;
   ItemSink& operator=(const ItemSink&) = delete;
 
-  TokenStream& stream() { return stream_; }
+  // The writer of items; it appends to the sink's text.
+  RustWriter& text() { return writer_; }
+  // The text written since the last end_items() or error() is complete
+  // items (nothing happens when none was written).
   void end_items() {
-    if (!stream_.empty()) take(stream_);
+    writer_.finish();
+    if (!writer_.empty()) take_items();
+  }
+  // A compile error, after the items written before it.
+  void error(const GeneratorError& e) {
+    end_items();
+    take_error(e);
   }
 
-  // A sink that takes items as spaced Rust source (tokens/spaced_text.h)
-  // gives a writer for them after taking what stream() holds; nothing when
-  // it takes only trees. What is written there up to end_text() is complete
-  // items, as if written into stream() and ended with end_items().
-  virtual SpacedText* begin_text() { return nullptr; }
-  virtual void end_text() {}
-
  protected:
+  // `text` is where the writer appends; it must outlive the sink.
+  explicit ItemSink(std::string& text) : writer_(text) {}
   ~ItemSink() = default;
-  // Receives the finished items written so far; may consume them.
-  virtual void take(TokenStream& finished) = 0;
+
+  // Finished items are at the end of the text (after what the sink left
+  // there before).
+  virtual void take_items() = 0;
+  virtual void take_error(const GeneratorError& error) = 0;
+  // For a sink that took the text out or put something of its own after
+  // it: the next token starts a text afresh.
+  void restart_text() { writer_.restart(); }
 
  private:
-  TokenStream stream_;
-};
-
-// Writes items with `write(out)`: as text when the sink takes text (`out`
-// is then a SpacedText), as trees into its stream otherwise. The output is
-// the same either way, so `write` is one generic function for both.
-template <class Write>
-void write_items(ItemSink& sink, const Write& write) {
-  if (SpacedText* text = sink.begin_text()) {
-    write(*text);
-    sink.end_text();
-    return;
-  }
-  write(sink.stream());
-  sink.end_items();
-}
-
-// Keeps every item, in order, in one stream.
-class CollectingSink final : public ItemSink {
- public:
-  TokenStream take_all() { return std::move(stream()); }
-
- protected:
-  void take(TokenStream&) override {}
+  RustWriter writer_;
 };
 
 }  // namespace hostgen

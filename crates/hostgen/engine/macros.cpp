@@ -7,6 +7,7 @@
 
 #include "description.h"
 #include "generators.h"
+#include "lexing_sink.h"
 #include "macro_input.h"
 #include "meta_consts.h"
 #include "panic_place.h"
@@ -61,15 +62,10 @@ const MacroEntry& entry(MacroId id) {
   return macro_table()[index];
 }
 
-void push_error(const GeneratorError& error, ItemSink& out) {
-  out.stream().append(error.to_compile_error());
-  out.end_items();
-}
-
 void expand_meta_consts(const TokenStream& input, ItemSink& out) {
   Result<MetaInput> parsed = MetaInput::parse(input);
-  if (!parsed) return push_error(parsed.error(), out);
-  MetaConstsOutput(parsed.value()).render(out.stream());
+  if (!parsed) return out.error(parsed.error());
+  MetaConstsOutput(parsed.value()).render(out.text());
   out.end_items();
 }
 
@@ -79,7 +75,7 @@ std::vector<std::string> expand_file_driven(const MacroEntry& macro, const Token
                                             ItemSink& out) {
   Result<PathLiteral> literal = parse_path_literal(input);
   if (!literal) {
-    push_error(literal.error(), out);
+    out.error(literal.error());
     return {};
   }
   LoadedDescription loaded = load_env_file(literal.value());
@@ -94,13 +90,13 @@ std::vector<std::string> expand_file_driven(const MacroEntry& macro, const Token
         continue;
       }
       if (!loaded.root) {
-        push_error(loaded.root.error().error, out);
+        out.error(loaded.root.error().error);
         continue;
       }
       Root& root = loaded.root.value();
       Result<void> r =
           g.from_description({root, literal.value(), &g == last_reader ? &root : nullptr}, out);
-      if (!r) push_error(r.error(), out);
+      if (!r) out.error(r.error());
     }
   } catch (const Panic& p) {
     // A text of the description that makes no identifier: say where it is.

@@ -48,7 +48,8 @@ std::vector<std::string> expand_into(MacroId id, const TokenStream& input, ItemS
 // no description and writes nothing here.
 void expand_records(MacroId id, const Root& root, const PathLiteral& literal, ItemSink& out);
 
-// An expansion held whole: the output and the files read.
+// An expansion held whole, its items lexed back: the output and the files
+// read.
 struct Expansion {
   TokenStream output;
   std::vector<std::string> files_read;

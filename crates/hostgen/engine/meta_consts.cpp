@@ -58,7 +58,7 @@ std::vector<xdr::ScEnvMetaEntry> MetaConstsOutput::to_meta_entries() const {
   return {xdr::ScEnvMetaEntry::interface_version(interface_version)};
 }
 
-void MetaConstsOutput::render(TokenStream& out) const {
+void MetaConstsOutput::render(RustWriter& out) const {
   std::string bytes;
   for (const auto& entry : to_meta_entries()) {
     auto encoded = xdr::to_xdr(entry, xdr::Limits::none());

@@ -12,6 +12,7 @@
 
 #include "error.h"
 #include "protocol_version.h"
+#include "tokens/rust_writer.h"
 #include "tokens/token.h"
 #include "xdr/xdr.h"
 
@@ -43,7 +44,7 @@ struct MetaConstsOutput {
   // Appends `pub const INTERFACE_VERSION: u64 = ...;` and
   // `pub const XDR: [u8; N] = *b"...";` where the byte string holds the XDR
   // encoding of the entries. An encoding failure throws Panic.
-  void render(TokenStream& out) const;
+  void render(RustWriter& out) const;
 };
 
 }  // namespace hostgen

@@ -12,7 +12,6 @@
 #include "hostgen.h"
 #include "tokens/ident.h"
 #include "tokens/lexer.h"
-#include "tokens/spaced_text.h"
 #include "tokens/utf8.h"
 
 namespace hostgen::wire {
@@ -119,241 +118,97 @@ class Reader {
   std::string error_;
 };
 
-using StreamEncoder = void (*)(const TokenStream&, std::string&);
+void encode_into(const TokenStream& stream, std::string& out);
 
-// One tree; a group's stream is written by `inner`.
-void encode_tree(const TokenTree& tree, std::string& out, StreamEncoder inner) {
-  switch (tree.kind()) {
-    case TokenKind::Ident: {
-      const Ident& id = tree.ident();
-      put_u8(out, static_cast<std::uint8_t>(id.is_raw() ? Tag::RawIdent : Tag::Ident));
-      put_u32(out, id.span().id);
-      put_text(out, id.text());
-      break;
-    }
-    case TokenKind::Punct: {
-      const Punct& p = tree.punct();
-      put_u8(out, static_cast<std::uint8_t>(p.spacing() == Spacing::Joint ? Tag::PunctJoint
-                                                                          : Tag::PunctAlone));
-      put_u32(out, p.span().id);
-      put_u8(out, static_cast<std::uint8_t>(p.ch()));
-      break;
-    }
-    case TokenKind::Literal:
-      put_u8(out, static_cast<std::uint8_t>(Tag::Literal));
-      put_u32(out, tree.literal().span().id);
-      put_text(out, tree.literal().text());
-      break;
-    case TokenKind::Group: {
-      const Group& g = tree.group();
-      put_u8(out, static_cast<std::uint8_t>(group_tag(g.delimiter())));
-      put_u32(out, g.span().id);
-      inner(g.stream(), out);
-      break;
+// The trees of `stream` one by one, without their count.
+void encode_trees(const TokenStream& stream, std::string& out) {
+  for (const TokenTree& tree : stream) {
+    switch (tree.kind()) {
+      case TokenKind::Ident: {
+        const Ident& id = tree.ident();
+        put_u8(out, static_cast<std::uint8_t>(id.is_raw() ? Tag::RawIdent : Tag::Ident));
+        put_u32(out, id.span().id);
+        put_text(out, id.text());
+        break;
+      }
+      case TokenKind::Punct: {
+        const Punct& p = tree.punct();
+        put_u8(out, static_cast<std::uint8_t>(p.spacing() == Spacing::Joint ? Tag::PunctJoint
+                                                                            : Tag::PunctAlone));
+        put_u32(out, p.span().id);
+        put_u8(out, static_cast<std::uint8_t>(p.ch()));
+        break;
+      }
+      case TokenKind::Literal:
+        put_u8(out, static_cast<std::uint8_t>(Tag::Literal));
+        put_u32(out, tree.literal().span().id);
+        put_text(out, tree.literal().text());
+        break;
+      case TokenKind::Group: {
+        const Group& g = tree.group();
+        put_u8(out, static_cast<std::uint8_t>(group_tag(g.delimiter())));
+        put_u32(out, g.span().id);
+        encode_into(g.stream(), out);
+        break;
+      }
     }
   }
 }
 
-// Every tree one by one.
 void encode_into(const TokenStream& stream, std::string& out) {
   put_u32(out, static_cast<std::uint32_t>(stream.size()));
-  for (const TokenTree& tree : stream) encode_tree(tree, out, encode_into);
+  encode_trees(stream, out);
 }
 
-// Text runs. A run of trees crosses as spaced source that lexes back to
-// exactly those trees (tokens/spaced_text.h: the form and the rules a tree
-// must keep to join a run), so that the compiler's lexer rebuilds them in
-// one call.
-
-void encode_runs(const TokenStream& stream, std::string& out);
-
-bool is_joint_punct(const TokenTree& t) {
-  return t.is_punct() && t.punct().spacing() == Spacing::Joint;
-}
-
-// Writes one wire stream whose trees arrive in pieces (an expansion's items
-// as they are made), each piece encoded at once so that the caller can drop
-// it: every stretch of trees that lexes back becomes one text run, even
-// across pieces; the other trees cross one by one (Route::Tokens: all of
-// them), groups among them split again. The bytes are those of the whole
-// stream written at once. A piece's trailing Joint puncts wait for the next
-// piece, as whether they join a run depends on their successor.
-class StreamWriter {
+// The sink of an expansion on its way to the wire: the writer writes the
+// items straight into the open text run of the result's stream; a compile
+// error closes the run, crosses as trees, and a new run opens after it. A
+// run that got no text is taken back, as an empty run is no token source.
+class EncodingSink final : public ItemSink {
  public:
-  StreamWriter(std::string& out, Route route) : out_(out), route_(route), count_at_(out.size()) {
+  explicit EncodingSink(std::string& out) : ItemSink(out), out_(out), count_at_(out.size()) {
     put_u32(out_, 0);
-  }
-
-  void add(TokenStream&& piece) {
-    if (carry_.empty()) return add(piece.begin(), piece.end(), false);
-    carry_.append(std::move(piece));
-    TokenStream joined = std::move(carry_);
-    carry_ = TokenStream();
-    add(joined.begin(), joined.end(), false);
-  }
-  void add(const TokenTree* begin, const TokenTree* end) { add(begin, end, true); }
-
-  // Lets the caller write trees as spaced text into the output: the run
-  // open at the end of the stream is continued, or one begun. Refused (on
-  // the token route, or while trees wait for their successor) with false.
-  bool begin_text() {
-    if (route_ == Route::Tokens || !carry_.empty()) return false;
-    text_at_ = out_.size();
-    text_continues_run_ = run_len_at_ != kNoRun;
-    text_items_ = items_;
     open_run();
-    return true;
   }
-  // After the caller's text; `wrote`: it wrote any. A run opened for no
-  // text is taken back, as an empty run is no token source.
-  void end_text(bool wrote) {
-    if (wrote) return;
-    out_.resize(text_at_);
-    items_ = text_items_;
-    if (!text_continues_run_) run_len_at_ = kNoRun;
-  }
-
-  // Writes what waits and the stream's tree count.
+  // Writes the stream's tree count.
   void finish() {
-    if (!carry_.empty()) {
-      TokenStream rest = std::move(carry_);
-      carry_ = TokenStream();
-      add(rest.begin(), rest.end(), true);
-    }
+    end_items();
     close_run();
     patch_u32(out_, count_at_, items_);
   }
 
- private:
-  // `last`: nothing follows these trees in the stream.
-  void add(const TokenTree* begin, const TokenTree* end, bool last) {
-    if (route_ == Route::Tokens) {
-      for (const TokenTree* t = begin; t != end; ++t) encode_tree(*t, out_, encode_into);
-      items_ += static_cast<std::uint32_t>(end - begin);
-      return;
-    }
-    const TokenTree* stop = end;
-    if (!last) {
-      while (stop != begin && is_joint_punct(stop[-1])) --stop;
-      for (const TokenTree* t = stop; t != end; ++t) carry_.push(*t);
-    }
-    // Right to left: a Joint punct joins a run only with its successor. The
-    // tree before `stop` is no Joint punct, so what follows it cannot matter.
-    const auto n = static_cast<std::size_t>(stop - begin);
-    in_run_.assign(n, false);
-    for (std::size_t i = n; i-- > 0;) {
-      const TokenTree* next = i + 1 < n && in_run_[i + 1] ? &begin[i + 1] : nullptr;
-      in_run_[i] = tree_lexes_back(begin[i]) && spacing_lexes_back(begin[i], next);
-    }
-    for (std::size_t i = 0; i < n;) {
-      if (!in_run_[i]) {
-        close_run();
-        encode_tree(begin[i++], out_, encode_runs);
-        ++items_;
-        continue;
-      }
-      std::size_t j = i;
-      while (j < n && in_run_[j]) ++j;
-      open_run();
-      print_spaced(begin + i, begin + j, out_);
-      i = j;
-    }
+ protected:
+  void take_items() override {}  // already where it belongs
+  void take_error(const GeneratorError& error) override {
+    close_run();
+    const TokenStream trees = error.to_compile_error();
+    encode_trees(trees, out_);
+    items_ += static_cast<std::uint32_t>(trees.size());
+    open_run();
+    restart_text();
   }
 
+ private:
   void open_run() {
-    if (run_len_at_ != kNoRun) {
-      out_.push_back(' ');  // the run's last tree is no Joint punct
-      return;
-    }
     put_u8(out_, static_cast<std::uint8_t>(Tag::Text));
     put_u32(out_, 0);
     run_len_at_ = out_.size();
     put_u32(out_, 0);
+  }
+  void close_run() {
+    const std::size_t len = out_.size() - run_len_at_ - 4;
+    if (len == 0) {
+      out_.resize(run_len_at_ - 5);
+      return;
+    }
+    patch_u32(out_, run_len_at_, static_cast<std::uint32_t>(len));
     ++items_;
   }
 
-  void close_run() {
-    if (run_len_at_ == kNoRun) return;
-    patch_u32(out_, run_len_at_, static_cast<std::uint32_t>(out_.size() - run_len_at_ - 4));
-    run_len_at_ = kNoRun;
-  }
-
-  static constexpr std::size_t kNoRun = static_cast<std::size_t>(-1);
   std::string& out_;
-  Route route_;
   std::size_t count_at_;
+  std::size_t run_len_at_ = 0;
   std::uint32_t items_ = 0;
-  std::size_t run_len_at_ = kNoRun;
-  TokenStream carry_;
-  std::vector<bool> in_run_;
-  // Where the caller's text began, and the state to restore without it.
-  std::size_t text_at_ = 0;
-  bool text_continues_run_ = false;
-  std::uint32_t text_items_ = 0;
-};
-
-// Like encode_into, with every stretch of trees that lexes back as one text
-// run. A tree inside an unsafe group is looked at once per group around it,
-// which the output's bounded nesting keeps linear.
-void encode_runs(const TokenStream& stream, std::string& out) {
-  StreamWriter w(out, Route::Text);
-  w.add(stream.begin(), stream.end());
-  w.finish();
-}
-
-// The sink of an expansion on its way to the wire: each finished item is
-// encoded and dropped at once, so the expansion's tree is never held whole.
-class EncodingSink final : public ItemSink {
- public:
-  EncodingSink(std::string& out, Route route) : out_(out), writer_(out, route) {}
-  void finish() {
-    end_items();
-    writer_.finish();
-  }
-
-  // Items written as text go straight into the wire's text run.
-  SpacedText* begin_text() override {
-    end_items();
-    if (!writer_.begin_text()) return nullptr;
-    text_.emplace(out_);
-    return &*text_;
-  }
-  void end_text() override {
-    text_->finish();
-    writer_.end_text(!text_->empty());
-    text_.reset();
-  }
-
- protected:
-  void take(TokenStream& finished) override {
-    reserve_for(finished);
-    writer_.add(std::move(finished));
-    finished = TokenStream();
-  }
-
- private:
-  // Room for an item larger than the buffer's own growth would give (a
-  // token is about six bytes on the wire), so that it is not copied and its
-  // pages touched again at every doubling of the buffer; smaller items let
-  // the buffer grow as it does.
-  void reserve_for(const TokenStream& piece) {
-    std::size_t text = kBytesPerToken * token_count(piece);
-    if (text > out_.capacity() - out_.size() && text > out_.capacity()) {
-      out_.reserve(out_.size() + text);
-    }
-  }
-  static std::size_t token_count(const TokenStream& s) {
-    std::size_t n = s.size();
-    for (const TokenTree& t : s) {
-      if (t.is_group()) n += token_count(t.group().stream());
-    }
-    return n;
-  }
-
-  static constexpr std::size_t kBytesPerToken = 7;
-  std::string& out_;
-  StreamWriter writer_;
-  std::optional<SpacedText> text_;
 };
 
 // Reads one stream; `depth` is the number of groups around it. Text runs
@@ -466,11 +321,11 @@ void put_files(const std::vector<std::string>& files, std::string& out) {
   for (const std::string& f : files) put_text(out, f);
 }
 
-Outcome panic_outcome(std::string message) {
-  Outcome o;
-  o.status = Status::Panic;
-  o.message = std::move(message);
-  return o;
+std::string encode_panic(std::string_view message, std::size_t prefix) {
+  std::string out(prefix, '\0');
+  put_u8(out, static_cast<std::uint8_t>(Status::Panic));
+  put_text(out, message);
+  return out;
 }
 
 }  // namespace
@@ -485,20 +340,6 @@ Result<TokenStream, std::string> decode_stream(std::string_view bytes) {
   if (!in.failed() && !in.at_end()) in.fail("trailing bytes", in.pos());
   if (in.failed()) return in.error();
   return stream;
-}
-
-std::string encode_outcome(const Outcome& outcome, Route route) {
-  std::string out;
-  put_u8(out, static_cast<std::uint8_t>(outcome.status));
-  if (outcome.status == Status::Panic) {
-    put_text(out, outcome.message);
-    return out;
-  }
-  StreamWriter w(out, route);
-  w.add(outcome.output.begin(), outcome.output.end());
-  w.finish();
-  put_files(outcome.files, out);
-  return out;
 }
 
 std::optional<Outcome> decode_outcome(std::string_view bytes) {
@@ -523,25 +364,14 @@ std::optional<Outcome> decode_outcome(std::string_view bytes) {
   return o;
 }
 
-TokenStream lex_source_hook(const TokenStream& input) {
-  Result<PathLiteral> literal = parse_path_literal(input);
-  if (!literal) throw Panic("the lex hook takes one string literal");
-  Result<TokenStream, LexError> lexed = lex(literal.value().value);
-  if (!lexed) throw Panic("the lex hook's source does not lex: " + lexed.error().message);
-  return std::move(lexed).value();
-}
-
-std::string run_guarded_into(const StreamingExpander& expander, std::uint32_t macro_id,
-                             std::string_view input, Route route, std::size_t reserve,
-                             std::size_t prefix) {
+std::string run_guarded(const Expander& expander, std::string_view macro, std::string_view input,
+                        std::size_t reserve, std::size_t prefix) {
   static constexpr std::string_view kInternal = "internal error in the hostgen engine: ";
-  auto panicked = [prefix](std::string message) {
-    return std::string(prefix, '\0') + encode_outcome(panic_outcome(std::move(message)));
-  };
   try {
     Result<TokenStream, std::string> decoded = decode_stream(input);
     if (!decoded) {
-      return panicked(std::string(kInternal) + "malformed macro input: " + decoded.error());
+      return encode_panic(std::string(kInternal) + "malformed macro input: " + decoded.error(),
+                          prefix);
     }
     std::string out;
     try {
@@ -552,29 +382,18 @@ std::string run_guarded_into(const StreamingExpander& expander, std::uint32_t ma
     }
     out.assign(prefix, '\0');
     put_u8(out, static_cast<std::uint8_t>(Status::Ok));
-    EncodingSink sink(out, route);
-    std::vector<std::string> files = expander(macro_id, decoded.value(), sink);
+    EncodingSink sink(out);
+    std::vector<std::string> files = expander(macro, decoded.value(), sink);
     sink.finish();
     put_files(without_repeats(files), out);
     return out;
   } catch (const Panic& p) {
-    return panicked(p.what());
+    return encode_panic(p.what(), prefix);
   } catch (const std::exception& e) {
-    return panicked(std::string(kInternal) + e.what());
+    return encode_panic(std::string(kInternal) + e.what(), prefix);
   } catch (...) {
-    return panicked(std::string(kInternal) + "unknown exception");
+    return encode_panic(std::string(kInternal) + "unknown exception", prefix);
   }
-}
-
-std::string run_guarded(const Expander& expander, std::uint32_t macro_id, std::string_view input,
-                        Route route) {
-  auto whole = [&expander](std::uint32_t id, const TokenStream& in, ItemSink& out) {
-    Expanded expanded = expander(id, in);
-    out.stream() = std::move(expanded.output);
-    out.end_items();
-    return std::move(expanded.files_read);
-  };
-  return run_guarded_into(whole, macro_id, input, route, 0);
 }
 
 }  // namespace hostgen::wire
@@ -603,27 +422,24 @@ constexpr std::size_t kResultReserve = std::size_t{256} << 20;
 #endif
 }  // namespace
 
-extern "C" std::size_t hostgen_plugin_expand(std::uint32_t macro_id, std::uint32_t options,
+extern "C" std::size_t hostgen_plugin_expand(const char* name, std::size_t name_len,
                                              const std::uint8_t* input, std::size_t input_len,
                                              std::uint8_t** result) noexcept {
   if (result == nullptr) return 0;
   *result = nullptr;
   try {
-    auto engine = [](std::uint32_t id, const hostgen::TokenStream& in, hostgen::ItemSink& out) {
-      if (id == hostgen::wire::kLexSourceHook) {
-        out.stream() = hostgen::wire::lex_source_hook(in);
-        return std::vector<std::string>();
-      }
-      std::optional<hostgen::MacroId> macro = hostgen::macro_by_id(id);
-      if (!macro) throw hostgen::Panic("unknown hostgen macro id " + std::to_string(id));
+    auto engine = [](std::string_view name, const hostgen::TokenStream& in,
+                     hostgen::ItemSink& out) {
+      std::optional<hostgen::MacroId> macro = hostgen::macro_by_name(name);
+      if (!macro) throw hostgen::Panic("unknown hostgen macro `" + std::string(name) + "`");
       return hostgen::expand_into(*macro, in, out);
     };
+    std::string_view macro;
+    if (name != nullptr) macro = {name, name_len};
     std::string_view bytes;
     if (input != nullptr) bytes = {reinterpret_cast<const char*>(input), input_len};
-    auto route = (options & hostgen::wire::kOptionTokenRoute) != 0 ? hostgen::wire::Route::Tokens
-                                                                   : hostgen::wire::Route::Text;
-    auto* owner = new std::string(hostgen::wire::run_guarded_into(engine, macro_id, bytes, route,
-                                                                  kResultReserve, kOwnerBytes));
+    auto* owner = new std::string(
+        hostgen::wire::run_guarded(engine, macro, bytes, kResultReserve, kOwnerBytes));
     std::memcpy(owner->data(), &owner, kOwnerBytes);
     *result = reinterpret_cast<std::uint8_t*>(owner->data()) + kOwnerBytes;
     return owner->size() - kOwnerBytes;

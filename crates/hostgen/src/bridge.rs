@@ -6,7 +6,7 @@
 //! sends index + 1; id 0 is the call site. The engine only copies ids, so
 //! every span in the output maps back to a real span of the input.
 //!
-//! The answer comes mostly as text runs: Rust source of call-site tokens,
+//! The answer comes as text runs: Rust source of call-site tokens,
 //! which the compiler's own lexer turns into tokens in one
 //! `TokenStream::from_str` each. Only tokens at a span of the input (the
 //! compile errors) and the groups holding them are rebuilt one by one.
@@ -29,16 +29,13 @@ const TAG_GROUP_BRACKET: u8 = 7;
 const TAG_GROUP_NONE: u8 = 8;
 const TAG_TEXT: u8 = 9;
 
-/// `options` of the engine call: every tree one by one, no text runs.
-pub(crate) const OPTION_TOKEN_ROUTE: u32 = 1;
-
 const STATUS_OK: u8 = 0;
 const STATUS_PANIC: u8 = 1;
 
 extern "C" {
     fn hostgen_plugin_expand(
-        macro_id: u32,
-        options: u32,
+        name: *const u8,
+        name_len: usize,
         input: *const u8,
         input_len: usize,
         result: *mut *mut u8,
@@ -46,18 +43,13 @@ extern "C" {
     fn hostgen_plugin_free(result: *mut u8, len: usize);
 }
 
-/// Runs engine macro `macro_id` on `input`. An engine panic becomes a panic
-/// here with exactly its message, which the compiler reports as a failed
-/// macro call.
-pub(crate) fn expand(macro_id: u32, input: TokenStream) -> TokenStream {
-    expand_with(macro_id, 0, input)
-}
-
-/// `expand` with the engine call's `options`.
-pub(crate) fn expand_with(macro_id: u32, options: u32, input: TokenStream) -> TokenStream {
+/// Runs the engine's macro `name` on `input`. An engine panic becomes a
+/// panic here with exactly its message, which the compiler reports as a
+/// failed macro call.
+pub(crate) fn expand(name: &str, input: TokenStream) -> TokenStream {
     let mut encoder = Encoder::default();
     encoder.stream(input, 0);
-    let result = call_engine(macro_id, options, &encoder.bytes);
+    let result = call_engine(name, &encoder.bytes);
 
     let mut decoder = Decoder {
         bytes: result.bytes(),
@@ -107,12 +99,19 @@ impl Drop for EngineResult {
 }
 
 /// Calls the engine; its result stays in the engine's buffer.
-fn call_engine(macro_id: u32, options: u32, input: &[u8]) -> EngineResult {
+fn call_engine(name: &str, input: &[u8]) -> EngineResult {
     let mut result: *mut u8 = std::ptr::null_mut();
-    // SAFETY: `input` is valid for `input.len()` bytes for the whole call; the
-    // engine stores either null or a buffer of the returned length in `result`.
+    // SAFETY: `name` and `input` are valid for their lengths for the whole
+    // call; the engine stores either null or a buffer of the returned length
+    // in `result`.
     let len = unsafe {
-        hostgen_plugin_expand(macro_id, options, input.as_ptr(), input.len(), &mut result)
+        hostgen_plugin_expand(
+            name.as_ptr(),
+            name.len(),
+            input.as_ptr(),
+            input.len(),
+            &mut result,
+        )
     };
     if result.is_null() {
         panic!("the hostgen engine could not allocate its result");

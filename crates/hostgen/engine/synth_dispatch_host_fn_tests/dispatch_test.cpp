@@ -4,9 +4,8 @@
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 
-template <class Out>
-void emit_dispatch_test(Out& out, std::string_view test_name, std::string_view function_name,
-                        const ProtocolBounds* bounds, Writer<Out> calls) {
+void emit_dispatch_test(RustWriter& out, std::string_view test_name, std::string_view function_name,
+                        const ProtocolBounds* bounds, Writer calls) {
   emit<R"(
     #[test]
     fn #test_name() -> Result<(), HostError> {
@@ -21,28 +20,20 @@ void emit_dispatch_test(Out& out, std::string_view test_name, std::string_view f
   )">(
       out, "test_name"_h = ident(test_name), "builder"_h = builder(function_name),
       "protocol_gate"_h =
-          [&](auto& gate) {
+          [&](RustWriter& gate) {
             if (bounds) emit_protocol_gate(gate, *bounds);
           },
       "calls"_h = calls);
 }
 
-template <class Out>
-void emit_invalid_input_call(Out& out, Writer<Out> args_statements) {
+void emit_invalid_input_call(RustWriter& out, Writer args_statements) {
   emit<R"(
     #args_statements
     let args = host.add_host_object(args)?;
     let res = host.call(contract_id_obj, Symbol::try_from_small_str("test")?, args,);
     #invalid_input_assertion
   )">(out, "args_statements"_h = args_statements,
-      "invalid_input_assertion"_h = invalid_input_assertion());
+      "invalid_input_assertion"_h = invalid_input_assertion);
 }
-
-template void emit_dispatch_test(TokenStream&, std::string_view, std::string_view,
-                                 const ProtocolBounds*, Writer<TokenStream>);
-template void emit_dispatch_test(SpacedText&, std::string_view, std::string_view,
-                                 const ProtocolBounds*, Writer<SpacedText>);
-template void emit_invalid_input_call(TokenStream&, Writer<TokenStream>);
-template void emit_invalid_input_call(SpacedText&, Writer<SpacedText>);
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

@@ -2,14 +2,14 @@
 // with unlimited budget, return early outside the function's protocol range
 // (when gated), register the module as a contract, then call its "test"
 // export once or several times, each call expected to be refused as invalid
-// input. Written into a TokenStream or a SpacedText.
+// input.
 #pragma once
 
 #include <string_view>
 #include <utility>
 
 #include "synth_dispatch_host_fn_tests/protocol.h"
-#include "tokens/spaced_text.h"
+#include "tokens/rust_writer.h"
 #include "tokens/template.h"
 #include "tokens/token.h"
 
@@ -19,19 +19,17 @@ namespace hostgen::synth_dispatch_host_fn_tests {
 // gated by `bounds` (emit_protocol_gate()) unless null; `calls` writes the
 // calls (emit_invalid_input_call()). The test's name is checked before the
 // builder's, both where the text uses them.
-template <class Out>
-void emit_dispatch_test(Out& out, std::string_view test_name, std::string_view function_name,
-                        const ProtocolBounds* bounds, Writer<Out> calls);
+void emit_dispatch_test(RustWriter& out, std::string_view test_name, std::string_view function_name,
+                        const ProtocolBounds* bounds, Writer calls);
 
 // One call of the "test" export: `args_statements` end by defining `args`,
 // a HostVec of the arguments; the call must be refused as invalid input.
-template <class Out>
-void emit_invalid_input_call(Out& out, Writer<Out> args_statements);
+void emit_invalid_input_call(RustWriter& out, Writer args_statements);
 
 // `let args = HostVec::from_vec(vec![A, B, ...])?;` over a list of the
 // arguments' expressions.
-template <class Out, class F>
-void emit_args_vector(Out& out, Each<F> arguments) {
+template <class F>
+void emit_args_vector(RustWriter& out, Each<F> arguments) {
   emit<R"(let args = HostVec::from_vec(vec![#(#argument),*])?;)">(
       out, "argument"_h = std::move(arguments));
 }

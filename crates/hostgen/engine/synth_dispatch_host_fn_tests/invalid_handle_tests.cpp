@@ -25,9 +25,8 @@ constexpr std::size_t kSizedObjectPosition = 2;
 
 // Appends the argument at `position` of a test whose invalid handle is at
 // `invalid_position`.
-template <class Out>
-void emit_argument(Out& out, IdentCache& idents, const Function& function, std::size_t position,
-                   std::size_t invalid_position) {
+void emit_argument(RustWriter& out, IdentCache& idents, const Function& function,
+                   std::size_t position, std::size_t invalid_position) {
   const std::string& type = function.args[position].type;
   const Ident& type_name = idents.get(type);
   if (position == invalid_position || !is_object_type(type)) {
@@ -40,25 +39,26 @@ void emit_argument(Out& out, IdentCache& idents, const Function& function, std::
   }
 }
 
-template <class Out>
-void emit_invalid_handle_test(Out& out, IdentCache& idents, const Function& function,
+void emit_invalid_handle_test(RustWriter& out, IdentCache& idents, const Function& function,
                               const ProtocolBounds& bounds, std::size_t invalid_position) {
   std::string name = "invalid_object_handle_" + function.name + "_arg_";
   name += std::to_string(invalid_position);
-  emit_dispatch_test(out, name, function.name, &bounds, [&](auto& calls) {
-    emit_invalid_input_call(calls, [&](auto& args) {
-      emit_args_vector(args, each_index(function.args.size(), [&](auto& arg, std::size_t position) {
+  emit_dispatch_test(out, name, function.name, &bounds, [&](RustWriter& calls) {
+    emit_invalid_input_call(calls, [&](RustWriter& args) {
+      emit_args_vector(args,
+                       each_index(function.args.size(), [&](RustWriter& arg, std::size_t position) {
                          emit_argument(arg, idents, function, position, invalid_position);
                        }));
     });
   });
 }
 
-template <class Out>
-void emit_invalid_obj_call_for_special_cases(Out& out) {
+}  // namespace
+
+void emit_invalid_obj_call_for_special_cases(RustWriter& out) {
   emit_dispatch_test(out, "invalid_object_handle_recover_key_ecdsa_secp256k1_arg_0",
-                     kSpecialCaseFunction, nullptr, [](auto& calls) {
-                       emit_invalid_input_call(calls, [](auto& args) {
+                     kSpecialCaseFunction, nullptr, [](RustWriter& calls) {
+                       emit_invalid_input_call(calls, [](RustWriter& args) {
                          emit<R"(
             let sig: Vec<u8> = hex::FromHex::from_hex(b"90f27b8b488db00b00606796d2987f6a5f59ae62ea05effe84fef5b8b0e549984a691139ad57a3f0b906637673aa2f63d1f55cb1a69199d4009eea23ceaddc93").unwrap();
             let sig = host.add_host_object(ScBytes(sig.try_into().unwrap())).unwrap();
@@ -67,8 +67,8 @@ void emit_invalid_obj_call_for_special_cases(Out& out) {
                        });
                      });
   emit_dispatch_test(out, "invalid_object_handle_recover_key_ecdsa_secp256k1_arg_1",
-                     kSpecialCaseFunction, nullptr, [](auto& calls) {
-                       emit_invalid_input_call(calls, [](auto& args) {
+                     kSpecialCaseFunction, nullptr, [](RustWriter& calls) {
+                       emit_invalid_input_call(calls, [](RustWriter& args) {
                          emit<R"(
             let args = HostVec::from_vec(vec![BytesObject::test_object(&host).to_val(), BytesObject::test_val(), U32Val::test_val_with_initial_value(1)])?;
           )">(args);
@@ -76,17 +76,9 @@ void emit_invalid_obj_call_for_special_cases(Out& out) {
                      });
 }
 
-}  // namespace
-
 bool is_object_type(std::string_view type) {
   constexpr std::string_view suffix = "Object";
   return type.size() >= suffix.size() && type.substr(type.size() - suffix.size()) == suffix;
-}
-
-TokenStream generate_invalid_obj_call_for_special_cases() {
-  TokenStream out;
-  emit_invalid_obj_call_for_special_cases(out);
-  return out;
 }
 
 Result<void> generate_hostfn_call_with_invalid_obj_handles(const GeneratorInput& input,
@@ -99,14 +91,14 @@ Result<void> generate_hostfn_call_with_invalid_obj_handles(const GeneratorInput&
       const ProtocolBounds bounds(function);
       for (std::size_t i = 0; i < function.args.size(); ++i) {
         if (is_object_type(function.args[i].type)) {
-          write_items(out, [&](auto& items) {
-            emit_invalid_handle_test(items, idents, function, bounds, i);
-          });
+          emit_invalid_handle_test(out.text(), idents, function, bounds, i);
+          out.end_items();
         }
       }
     }
   }
-  write_items(out, [](auto& items) { emit_invalid_obj_call_for_special_cases(items); });
+  emit_invalid_obj_call_for_special_cases(out.text());
+  out.end_items();
   return {};
 }
 

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "tokens/rust_writer.h"
 #include "tokens/token.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
@@ -17,6 +18,6 @@ bool is_object_type(std::string_view type);
 // The two fixed tests of recover_key_ecdsa_secp256k1, which the generic rule
 // skips: an invalid message-digest handle next to a real 64-byte signature,
 // and an invalid signature handle next to a real digest. Reads nothing.
-TokenStream generate_invalid_obj_call_for_special_cases();
+void emit_invalid_obj_call_for_special_cases(RustWriter& out);
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

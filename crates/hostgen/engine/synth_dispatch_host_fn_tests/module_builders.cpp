@@ -18,8 +18,7 @@ struct Literals {
   U32LiteralCache arities;
 };
 
-template <class Out>
-void emit_module_builder(Out& out, Literals& literals, const std::string& module_export,
+void emit_module_builder(RustWriter& out, Literals& literals, const std::string& module_export,
                          const Function& function) {
   const auto arity = static_cast<std::uint32_t>(function.args.size());
   emit<R"(
@@ -46,9 +45,8 @@ Result<void> generate_wasm_module_calling_host_functions(const GeneratorInput& i
   Literals literals;
   for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
-      write_items(out, [&](auto& items) {
-        emit_module_builder(items, literals, module.export_, function);
-      });
+      emit_module_builder(out.text(), literals, module.export_, function);
+      out.end_items();
     }
   }
   return {};

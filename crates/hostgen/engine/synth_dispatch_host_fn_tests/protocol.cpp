@@ -20,15 +20,11 @@ ProtocolBounds::ProtocolBounds(const Function& function)
     : min(function.min_supported_protocol.value_or(0)),
       max(function.max_supported_protocol.value_or(kSupportedProtocolVersion)) {}
 
-template <class Out>
-void emit_protocol_gate(Out& out, const ProtocolBounds& bounds) {
+void emit_protocol_gate(RustWriter& out, const ProtocolBounds& bounds) {
   emit<R"(
     let proto = host.get_ledger_protocol_version()?;
     if proto < #min_protocol || proto > #max_protocol { return Ok(()); }
   )">(out, "min_protocol"_h = u32_literal(bounds.min), "max_protocol"_h = u32_literal(bounds.max));
 }
-
-template void emit_protocol_gate(TokenStream&, const ProtocolBounds&);
-template void emit_protocol_gate(SpacedText&, const ProtocolBounds&);
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

@@ -5,7 +5,7 @@
 
 #include "description.h"
 #include "protocol_version.h"
-#include "tokens/spaced_text.h"
+#include "tokens/rust_writer.h"
 #include "tokens/token.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
@@ -25,12 +25,10 @@ struct ProtocolBounds {
 };
 
 // The statements that end a test early, as passed, when the host's protocol
-// version is outside the function's bounds (into a TokenStream or a
-// SpacedText):
+// version is outside the function's bounds:
 //
 //   let proto = host.get_ledger_protocol_version()?;
 //   if proto < 0u32 || proto > 21u32 { return Ok(()); }
-template <class Out>
-void emit_protocol_gate(Out& out, const ProtocolBounds& bounds);
+void emit_protocol_gate(RustWriter& out, const ProtocolBounds& bounds);
 
 }  // namespace hostgen::synth_dispatch_host_fn_tests

@@ -144,22 +144,21 @@ class TestNames {
 
 // The test of `type` at its carrier: one block per wrong type, each passing
 // a value of that type in the type's place and plain values elsewhere.
-template <class Out>
-void emit_wrong_type_test(Out& out, IdentCache& idents, const WrongTypeTest& test,
+void emit_wrong_type_test(RustWriter& out, IdentCache& idents, const WrongTypeTest& test,
                           const std::vector<std::string_view>& wrong_types) {
   const Function& function = *test.carrier;
   const ProtocolBounds bounds(function);
   auto arguments = [&](std::string_view wrong_type) {
-    return each_index(function.args.size(), [&, wrong_type](auto& arg, std::size_t j) {
+    return each_index(function.args.size(), [&, wrong_type](RustWriter& arg, std::size_t j) {
       const std::string_view type = j == test.position ? wrong_type : function.args[j].type;
       emit<R"(#type_name::test_val())">(arg, "type_name"_h = idents.get(type));
     });
   };
-  emit_dispatch_test(out, test.name, function.name, &bounds, [&](auto& calls) {
+  emit_dispatch_test(out, test.name, function.name, &bounds, [&](RustWriter& calls) {
     emit<R"(#({ #call })*)">(
-        calls, "call"_h = each(wrong_types, [&](auto& block, std::string_view wrong) {
+        calls, "call"_h = each(wrong_types, [&](RustWriter& block, std::string_view wrong) {
                  emit_invalid_input_call(
-                     block, [&](auto& args) { emit_args_vector(args, arguments(wrong)); });
+                     block, [&](RustWriter& args) { emit_args_vector(args, arguments(wrong)); });
                }));
   });
 }
@@ -232,7 +231,8 @@ Result<void> generate_hostfn_call_with_wrong_types(const GeneratorInput& input, 
   IdentCache idents;  // the same few type names fill every block
   for (const WrongTypeTest& test : plan_wrong_type_tests(input.root)) {
     const std::vector<std::string_view> wrong_types = hierarchy.wrong_types_of(test.type);
-    write_items(out, [&](auto& items) { emit_wrong_type_test(items, idents, test, wrong_types); });
+    emit_wrong_type_test(out.text(), idents, test, wrong_types);
+    out.end_items();
   }
   return {};
 }

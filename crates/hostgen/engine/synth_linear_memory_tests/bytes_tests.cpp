@@ -76,16 +76,14 @@ constexpr ObjectKind kObjectKinds[] = {
 };
 
 // The byte range at P of length L.
-template <class Out>
-void read_shape(Out& out, Fragment p, Fragment l) {
+void read_shape(RustWriter& out, Fragment p, Fragment l) {
   emit<R"(
     let args = HostVec::from_vec(vec![U32Val::from(#p).to_val(), U32Val::from(#l).to_val()])?;
   )">(out, "p"_h = p, "l"_h = l);
 }
 
 // An object of C bytes, each 5; then the object, position 0 in it, P and L.
-template <class Out>
-void object_shape(Out& out, const ObjectKind& kind, const Case& c) {
+void object_shape(RustWriter& out, const ObjectKind& kind, const Case& c) {
   emit<R"(
     let #local = host.add_host_object(#type::try_from(vec![5; #c as usize]).unwrap()).unwrap();
     let args = HostVec::from_vec(vec![
@@ -98,8 +96,7 @@ void object_shape(Out& out, const ObjectKind& kind, const Case& c) {
       "l"_h = c.l);
 }
 
-template <class Out>
-void argument_statements(Out& out, std::string_view function, const Case& c) {
+void argument_statements(RustWriter& out, std::string_view function, const Case& c) {
   for (const ObjectKind& kind : kObjectKinds) {
     if (kind.function == function) return object_shape(out, kind, c);
   }
@@ -114,12 +111,11 @@ void argument_statements(Out& out, std::string_view function, const Case& c) {
 void generate_tests_for_bytes(ItemSink& sink) {
   for (const Case& c : kCases) {
     for (std::string_view function : c.functions) {
-      write_items(sink, [&](auto& out) {
-        emit_test_function(
-            out, {c.family->test_name, function, c.family->check},
-            [&](auto& args) { argument_statements(args, function, c); }, "loadmem3",
-            DebugStatement::present);
-      });
+      emit_test_function(
+          sink.text(), {c.family->test_name, function, c.family->check},
+          [&](RustWriter& args) { argument_statements(args, function, c); }, "loadmem3",
+          DebugStatement::present);
+      sink.end_items();
     }
   }
 }

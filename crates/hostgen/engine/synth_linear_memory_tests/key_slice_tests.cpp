@@ -54,8 +54,7 @@ constexpr KeySliceFamily kFamilies[] = {
 
 // The symbol `kkkkkkkk` (key 16 of the image), then A1 and A2; the vector
 // ends with a comma.
-template <class Out>
-void symbol_shape(Out& out, Fragment a1, Fragment a2) {
+void symbol_shape(RustWriter& out, Fragment a1, Fragment a2) {
   emit<R"(
     let args = HostVec::from_vec(vec![
         SymbolSmall::try_from_str("kkkkkkkk").unwrap().to_val(),
@@ -65,8 +64,7 @@ void symbol_shape(Out& out, Fragment a1, Fragment a2) {
   )">(out, "a1"_h = a1, "a2"_h = a2);
 }
 
-template <class Out>
-void key_slice_arguments(Out& out, const KeySliceCase& c) {
+void key_slice_arguments(RustWriter& out, const KeySliceCase& c) {
   if (c.function == "map_new_from_linear_memory") return positions_shape(out, c.a1, c.a2, c.a3);
   if (c.function == "symbol_index_in_linear_memory") return symbol_shape(out, c.a1, c.a2);
   if (c.function == "map_unpack_to_linear_memory") {
@@ -80,11 +78,11 @@ void key_slice_arguments(Out& out, const KeySliceCase& c) {
 void generate_tests_for_malformed_key_slices(ItemSink& sink) {
   for (const KeySliceFamily& family : kFamilies) {
     for (const KeySliceCase& c : family.cases) {
-      write_items(sink, [&](auto& out) {
-        emit_test_function(
-            out, {family.test_name, c.function, c.check},
-            [&](auto& args) { key_slice_arguments(args, c); }, "loadmem1", DebugStatement::absent);
-      });
+      emit_test_function(
+          sink.text(), {family.test_name, c.function, c.check},
+          [&](RustWriter& args) { key_slice_arguments(args, c); }, "loadmem1",
+          DebugStatement::absent);
+      sink.end_items();
     }
   }
 }

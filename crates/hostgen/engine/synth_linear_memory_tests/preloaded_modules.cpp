@@ -32,8 +32,7 @@ constexpr std::string_view kSelector = "_linear_memory";
 
 // The builder's values are made where the text uses them, so that a name
 // that is no identifier panics before anything after it is written.
-template <class Out>
-void emit_builder(Out& out, std::string_view module_export, const Function& function) {
+void emit_builder(RustWriter& out, std::string_view module_export, const Function& function) {
   // Made once for its five uses (a tree shares its text).
   const Literal arity = Literal::u32_suffixed(static_cast<std::uint32_t>(function.args.size()));
   emit<R"(
@@ -159,7 +158,8 @@ Result<void> generate_wasm_module_with_preloaded_linear_memory(const GeneratorIn
   for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
       if (has_preloaded_memory_builder(function.name)) {
-        write_items(out, [&](auto& items) { emit_builder(items, module.export_, function); });
+        emit_builder(out.text(), module.export_, function);
+        out.end_items();
       }
     }
   }

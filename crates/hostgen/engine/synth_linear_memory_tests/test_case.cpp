@@ -18,8 +18,7 @@ std::string test_name(const TestCase& test_case) {
   return name;
 }
 
-template <class Out>
-void write_checks(Out& out, Check check) {
+void write_checks(RustWriter& out, Check check) {
   switch (check) {
     case Check::ok:
       return emit<R"(assert!(res.is_ok());)">(out);
@@ -28,7 +27,7 @@ void write_checks(Out& out, Check check) {
         assert_eq!(res?.get_payload(), U32Val::from(16).to_val().get_payload());
       )">(out);
     case Check::invalid_input:
-      return emit<R"(#assertion)">(out, "assertion"_h = invalid_input_assertion());
+      return emit<R"(#assertion)">(out, "assertion"_h = invalid_input_assertion);
     case Check::bounds:
       return emit<R"(
         assert!(HostError::result_matches_err(res, (ScErrorType::WasmVm, ScErrorCode::IndexBounds)));
@@ -41,8 +40,7 @@ void write_checks(Out& out, Check check) {
   throw Panic("unknown check");
 }
 
-template <class Out>
-void write_map_statement(Out& out, const MapStatement& map) {
+void write_map_statement(RustWriter& out, const MapStatement& map) {
   switch (map.kind) {
     case MapKind::none:
       return;
@@ -66,8 +64,7 @@ void write_map_statement(Out& out, const MapStatement& map) {
 
 }  // namespace
 
-template <class Out>
-void emit_test_function(Out& out, const TestCase& test_case, Statements args,
+void emit_test_function(RustWriter& out, const TestCase& test_case, Statements args,
                         std::string_view export_name, DebugStatement debug) {
   const std::string name = test_name(test_case);
   emit<R"(
@@ -86,15 +83,14 @@ void emit_test_function(Out& out, const TestCase& test_case, Statements args,
   )">(
       out, "test"_h = ident(name), "builder"_h = builder(test_case.function),
       "debug_statement"_h =
-          [&](auto& statement) {
+          [&](RustWriter& statement) {
             if (debug == DebugStatement::present) emit<R"(host.enable_debug()?;)">(statement);
           },
       "args"_h = args, "export_name"_h = string_literal(export_name),
-      "checks"_h = [&](auto& checks) { write_checks(checks, test_case.check); });
+      "checks"_h = [&](RustWriter& checks) { write_checks(checks, test_case.check); });
 }
 
-template <class Out>
-void positions_shape(Out& out, Fragment a1, Fragment a2, Fragment a3) {
+void positions_shape(RustWriter& out, Fragment a1, Fragment a2, Fragment a3) {
   emit<R"(
     let args = HostVec::from_vec(vec![
         U32Val::from(#a1).to_val(),
@@ -104,8 +100,8 @@ void positions_shape(Out& out, Fragment a1, Fragment a2, Fragment a3) {
   )">(out, "a1"_h = a1, "a2"_h = a2, "a3"_h = a3);
 }
 
-template <class Out>
-void map_unpack_shape(Out& out, const MapStatement& map, Fragment a1, Fragment a2, Fragment a3) {
+void map_unpack_shape(RustWriter& out, const MapStatement& map, Fragment a1, Fragment a2,
+                      Fragment a3) {
   emit<R"(
     #map_statement
     let m = HostMap::from_map(vv, &host).unwrap();
@@ -116,17 +112,8 @@ void map_unpack_shape(Out& out, const MapStatement& map, Fragment a1, Fragment a
         U32Val::from(#a3).to_val()
     ])?;
   )">(
-      out, "map_statement"_h = [&](auto& statement) { write_map_statement(statement, map); },
+      out, "map_statement"_h = [&](RustWriter& statement) { write_map_statement(statement, map); },
       "a1"_h = a1, "a2"_h = a2, "a3"_h = a3);
 }
-
-template void emit_test_function(TokenStream&, const TestCase&, Statements, std::string_view,
-                                 DebugStatement);
-template void emit_test_function(SpacedText&, const TestCase&, Statements, std::string_view,
-                                 DebugStatement);
-template void positions_shape(TokenStream&, Fragment, Fragment, Fragment);
-template void positions_shape(SpacedText&, Fragment, Fragment, Fragment);
-template void map_unpack_shape(TokenStream&, const MapStatement&, Fragment, Fragment, Fragment);
-template void map_unpack_shape(SpacedText&, const MapStatement&, Fragment, Fragment, Fragment);
 
 }  // namespace hostgen::synth_linear_memory_tests

@@ -3,14 +3,12 @@
 //
 // A family's cases are written as tables of token-text fragments
 // ("65280u64 as u32"_frag, "32"_frag); the shape functions put them where
-// the emitted statements expect them. Every writer here writes into a
-// TokenStream or, to hand the tests over as text, into a SpacedText.
+// the emitted statements expect them.
 #pragma once
 
 #include <string_view>
-#include <type_traits>
 
-#include "tokens/spaced_text.h"
+#include "tokens/rust_writer.h"
 #include "tokens/template.h"
 #include "tokens/token.h"
 
@@ -18,41 +16,22 @@ namespace hostgen::synth_linear_memory_tests {
 
 // A fixed fragment of a case table: Rust tokens that are checked when the
 // engine compiles and lexed once, as a template's text is (it is a template
-// without holes). A fill of either output: `"p"_h = c.p`. The empty fragment
-// writes nothing; it marks a column a shape does not use.
+// without holes). A fill: `"p"_h = c.p`. The empty fragment writes nothing;
+// it marks a column a shape does not use.
 struct Fragment {
-  void (*tokens)(TokenStream&);
-  void (*text)(SpacedText&);
-  void operator()(TokenStream& out) const { tokens(out); }
-  void operator()(SpacedText& out) const { text(out); }
+  void (*text)(RustWriter&);
+  void operator()(RustWriter& out) const { text(out); }
 };
 
 template <detail::FixedString Text>
 constexpr Fragment operator""_frag() {
-  return {[](TokenStream& out) { emit<Text>(out); }, [](SpacedText& out) { emit<Text>(out); }};
+  return {[](RustWriter& out) { emit<Text>(out); }};
 }
 
-// A borrowed writer of statements into either output: any callable that
-// takes both (`[&](auto& out) { ... }`). The callable must outlive it, as a
+// A borrowed writer of statements: any callable that takes the writer
+// (`[&](RustWriter& out) { ... }`). The callable must outlive it, as a
 // lambda written in the call does.
-class Statements {
- public:
-  template <class F>
-  requires(!std::is_same_v<std::remove_cvref_t<F>, Statements>)
-      Statements(const F& f)  // NOLINT: implicit on purpose
-      : f_(&f), tokens_(&call<F, TokenStream>), text_(&call<F, SpacedText>) {}
-  void operator()(TokenStream& out) const { tokens_(f_, out); }
-  void operator()(SpacedText& out) const { text_(f_, out); }
-
- private:
-  template <class F, class Out>
-  static void call(const void* f, Out& out) {
-    (*static_cast<const F*>(f))(out);
-  }
-  const void* f_;
-  void (*tokens_)(const void*, TokenStream&);
-  void (*text_)(const void*, SpacedText&);
-};
+using Statements = Writer;
 
 // The checks that the families apply to the call result `res`.
 enum class Check {
@@ -90,16 +69,14 @@ enum class DebugStatement { absent, present };
 // statements `args` (which end by defining `args`), call the export
 // `export_name` and run the checks. Panics when the test-name format lacks
 // its "{}".
-template <class Out>
-void emit_test_function(Out& out, const TestCase& test_case, Statements args,
+void emit_test_function(RustWriter& out, const TestCase& test_case, Statements args,
                         std::string_view export_name, DebugStatement debug);
 
 // Argument statements shared by more than one family. A1, A2, A3 are fragments.
 
 // "let args = HostVec::from_vec(vec![U32Val::from(A1).to_val(), U32Val::from(A2).to_val(),
 // U32Val::from(A3).to_val()])?;"
-template <class Out>
-void positions_shape(Out& out, Fragment a1, Fragment a2, Fragment a3);
+void positions_shape(RustWriter& out, Fragment a1, Fragment a2, Fragment a3);
 
 // The map `vv` that the map-unpack shape starts with.
 enum class MapKind {
@@ -114,7 +91,7 @@ struct MapStatement {
 
 // The map statement, the host map `m` made from `vv`, then `args` holding
 // the map object and A1, A2, A3.
-template <class Out>
-void map_unpack_shape(Out& out, const MapStatement& map, Fragment a1, Fragment a2, Fragment a3);
+void map_unpack_shape(RustWriter& out, const MapStatement& map, Fragment a1, Fragment a2,
+                      Fragment a3);
 
 }  // namespace hostgen::synth_linear_memory_tests

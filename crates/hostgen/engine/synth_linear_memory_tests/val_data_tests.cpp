@@ -47,16 +47,14 @@ constexpr ValDataCase kValDataCases[] = {
 // clang-format on
 
 // The value run at A1 with A2 values.
-template <class Out>
-void two_positions_shape(Out& out, Fragment a1, Fragment a2) {
+void two_positions_shape(RustWriter& out, Fragment a1, Fragment a2) {
   emit<R"(
     let args = HostVec::from_vec(vec![U32Val::from(#a1).to_val(), U32Val::from(#a2).to_val()])?;
   )">(out, "a1"_h = a1, "a2"_h = a2);
 }
 
 // A host vector of the values 100 up to E (exclusive), then A1 and A2.
-template <class Out>
-void vector_unpack_shape(Out& out, Fragment e, Fragment a1, Fragment a2) {
+void vector_unpack_shape(RustWriter& out, Fragment e, Fragment a1, Fragment a2) {
   emit<R"(
     let vv: Vec<Val> = (100..#e).into_iter().map(|u| U32Val::from(u).to_val()).collect();
     let v = HostVec::from_vec(vv).unwrap();
@@ -68,8 +66,7 @@ void vector_unpack_shape(Out& out, Fragment e, Fragment a1, Fragment a2) {
   )">(out, "e"_h = e, "a1"_h = a1, "a2"_h = a2);
 }
 
-template <class Out>
-void val_data_arguments(Out& out, const ValDataCase& c) {
+void val_data_arguments(RustWriter& out, const ValDataCase& c) {
   if (c.function == "map_new_from_linear_memory") return positions_shape(out, c.a1, c.a2, c.a3);
   if (c.function == "vec_new_from_linear_memory") return two_positions_shape(out, c.a1, c.a2);
   if (c.function == "map_unpack_to_linear_memory") {
@@ -85,11 +82,11 @@ void val_data_arguments(Out& out, const ValDataCase& c) {
 
 void generate_tests_for_malformed_val_data(ItemSink& sink) {
   for (const ValDataCase& c : kValDataCases) {
-    write_items(sink, [&](auto& out) {
-      emit_test_function(
-          out, {c.family->test_name, c.function, c.family->check},
-          [&](auto& args) { val_data_arguments(args, c); }, "loadmem2", DebugStatement::present);
-    });
+    emit_test_function(
+        sink.text(), {c.family->test_name, c.function, c.family->check},
+        [&](RustWriter& args) { val_data_arguments(args, c); }, "loadmem2",
+        DebugStatement::present);
+    sink.end_items();
   }
 }
 

@@ -53,12 +53,11 @@ class Names {
 // The variant's field types: the plain type for a constant's value and for
 // the existing-or-sub index, a boxed expression of the argument's type
 // otherwise. Example: existing_or_sub_expr of Bool gives `u8, Box<ExprBool>`.
-template <class Out>
-void emit_field_types(Out& out, Names& names, const Function& form) {
+void emit_field_types(RustWriter& out, Names& names, const Function& form) {
   const bool constant = is_const_expr_fn(form);
   const bool existing_or_sub = is_existing_or_sub_fn(form);
   emit<R"(#(#field),*)">(
-      out, "field"_h = each_index(form.args.size(), [&](auto& field, std::size_t i) {
+      out, "field"_h = each_index(form.args.size(), [&](RustWriter& field, std::size_t i) {
              const std::string& type = form.args[i].type;
              if (constant || (existing_or_sub && i == 0)) {
                field.push(names.get(type));
@@ -68,16 +67,17 @@ void emit_field_types(Out& out, Names& names, const Function& form) {
            }));
 }
 
-template <class Out>
-void emit_enum(Out& out, Names& names, const std::string& type,
+void emit_enum(RustWriter& out, Names& names, const std::string& type,
                const std::vector<Function>& forms) {
   emit<R"(
     #[derive(Arbitrary, Clone, Debug)]
     pub enum #expr_enum { #(#variant(#fields)),* }
   )">(out, "expr_enum"_h = names.expr_enum(type),
-      "variant"_h = each(forms, [](auto& variant, const Function& f) { ident(f.name)(variant); }),
-      "fields"_h = each(
-          forms, [&](auto& fields, const Function& f) { emit_field_types(fields, names, f); }));
+      "variant"_h =
+          each(forms, [](RustWriter& variant, const Function& f) { ident(f.name)(variant); }),
+      "fields"_h = each(forms, [&](RustWriter& fields, const Function& f) {
+        emit_field_types(fields, names, f);
+      }));
 }
 
 // Everything one type's arms need, computed once per type.
@@ -91,8 +91,7 @@ struct TypeVars {
 
 // The arm of `Emit::emit` for one form. Its variant's name is made first,
 // where the text first uses it.
-template <class Out>
-void emit_arm(Out& out, const TypeVars& t, const Function& form) {
+void emit_arm(RustWriter& out, const TypeVars& t, const Function& form) {
   const auto variant = ident(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant: {
@@ -138,8 +137,7 @@ void emit_arm(Out& out, const TypeVars& t, const Function& form) {
 }
 
 // The arm of `Emit::num_locals` for one form.
-template <class Out>
-void count_arm(Out& out, const TypeVars& t, const Function& form) {
+void count_arm(RustWriter& out, const TypeVars& t, const Function& form) {
   const auto variant = ident(form.name);
   switch (classify(form, t.subtype_form_names)) {
     case FormKind::Constant:
@@ -174,8 +172,8 @@ void count_arm(Out& out, const TypeVars& t, const Function& form) {
   }
 }
 
-template <class Out>
-void emit_impl(Out& out, Names& names, const std::string& type, const std::vector<Function>& forms,
+void emit_impl(RustWriter& out, Names& names, const std::string& type,
+               const std::vector<Function>& forms,
                const std::set<std::string>& subtype_form_names) {
   const TypeVars t{type, names.expr_enum(type), Literal::string(type), subtype_form_names, names};
   emit<R"(
@@ -188,37 +186,29 @@ void emit_impl(Out& out, Names& names, const std::string& type, const std::vecto
       }
     }
   )">(out, "expr_enum"_h = t.expr_enum,
-      "emit_arm"_h = each(forms, [&](auto& arm, const Function& form) { emit_arm(arm, t, form); }),
+      "emit_arm"_h =
+          each(forms, [&](RustWriter& arm, const Function& form) { emit_arm(arm, t, form); }),
       "count_arm"_h =
-          each(forms, [&](auto& arm, const Function& form) { count_arm(arm, t, form); }));
+          each(forms, [&](RustWriter& arm, const Function& form) { count_arm(arm, t, form); }));
 }
 
 }  // namespace
 
 void emit_expr_types(const Catalogue& catalogue, ItemSink& sink) {
-  write_items(sink, [](auto& out) {
-    emit<R"(
+  emit<R"(
       use arbitrary::Arbitrary;
       use kelvara_env_common::{StorageType, xdr::ScError, Void, Bool, U32Val, I32Val, Error, Symbol};
-    )">(out);
-  });
+    )">(sink.text());
+  sink.end_items();
   Names names;
-  // (Named entries, not bindings: lambdas may not capture bindings before
-  // clang 16.)
   for (const auto& entry : catalogue.forms) {
-    write_items(sink, [&](auto& out) { emit_enum(out, names, entry.first, entry.second); });
+    emit_enum(sink.text(), names, entry.first, entry.second);
+    sink.end_items();
   }
   for (const auto& entry : catalogue.forms) {
-    write_items(sink, [&](auto& out) {
-      emit_impl(out, names, entry.first, entry.second, catalogue.subtype_form_names);
-    });
+    emit_impl(sink.text(), names, entry.first, entry.second, catalogue.subtype_form_names);
+    sink.end_items();
   }
-}
-
-TokenStream emit_expr_types(const Catalogue& catalogue) {
-  CollectingSink sink;
-  emit_expr_types(catalogue, sink);
-  return sink.take_all();
 }
 
 Result<void> generate(const GeneratorInput& input, ItemSink& out) {

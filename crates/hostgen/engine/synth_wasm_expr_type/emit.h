@@ -3,7 +3,6 @@
 
 #include "item_sink.h"
 #include "synth_wasm_expr_type/catalogue.h"
-#include "tokens/token.h"
 
 namespace hostgen::synth_wasm_expr_type {
 
@@ -12,7 +11,5 @@ namespace hostgen::synth_wasm_expr_type {
 // implementation in the same order, each item handed to `sink` when it is
 // made. Panics when a name from the description is not an identifier.
 void emit_expr_types(const Catalogue& catalogue, ItemSink& sink);
-// The same, as one stream.
-TokenStream emit_expr_types(const Catalogue& catalogue);
 
 }  // namespace hostgen::synth_wasm_expr_type

@@ -10,29 +10,7 @@
 
 namespace hostgen {
 
-void Fill::append_to(TokenStream& out, bool last_use) const {
-  switch (v_.index()) {
-    case 0:
-      if (last_use) {
-        out.push(std::move(std::get<0>(v_)));
-      } else {
-        out.push(std::get<0>(v_));
-      }
-      break;
-    case 1:
-      if (last_use) {
-        out.append(std::move(std::get<1>(v_)));
-      } else {
-        out.append(std::get<1>(v_));
-      }
-      break;
-    case 2:
-      out.append(*std::get<2>(v_));
-      break;
-  }
-}
-
-void Fill::append_to(SpacedText& out, bool) const {
+void Fill::append_to(RustWriter& out) const {
   switch (v_.index()) {
     case 0:
       out.push(std::get<0>(v_));
@@ -43,17 +21,6 @@ void Fill::append_to(SpacedText& out, bool) const {
     case 2:
       out.append(*std::get<2>(v_));
       break;
-  }
-}
-
-std::size_t Fill::size() const {
-  switch (v_.index()) {
-    case 0:
-      return 1;
-    case 1:
-      return std::get<1>(v_).size();
-    default:
-      return std::get<2>(v_)->size();
   }
 }
 
@@ -112,23 +79,14 @@ CompiledTemplate::CompiledTemplate(std::string_view text, std::span<const std::s
     : text_(text) {
   Result<TokenStream, LexError> r = lex(text);
   if (!r) throw Panic("template does not lex: " + r.error().message + " in `" + text_ + "`");
-  std::vector<std::uint32_t> holes;
-  top_.children = flatten(r.value(), holes, false);
-  top_.first_hole = static_cast<std::uint32_t>(direct_holes_.size());
-  top_.hole_count = static_cast<std::uint32_t>(holes.size());
-  direct_holes_.insert(direct_holes_.end(), holes.begin(), holes.end());
-  std::size_t depth = 0;
-  for (const Node& n : nodes_) {
-    if (n.op == Node::Op::Open) depth_ = std::max(depth_, ++depth);
-    if (n.op == Node::Op::Close) --depth;
-  }
+  flatten(r.value());
   if (!std::equal(names.begin(), names.end(), names_.begin(), names_.end())) {
     throw Panic("template holes differ from those checked at compile time: `" + text_ + "`");
   }
   find_text_runs();
 }
 
-void CompiledTemplate::write_node(SpacedText& out, const Node& n) {
+void CompiledTemplate::write_node(RustWriter& out, const Node& n) {
   switch (n.op) {
     case Node::Op::Token:
       out.push(n.token);
@@ -144,9 +102,8 @@ void CompiledTemplate::write_node(SpacedText& out, const Node& n) {
   }
 }
 
-// A stretch that would not lex back (a template that is only ever built as
-// trees may hold one) gets no run: written node by node, it fails where the
-// fault is.
+// A stretch that would not lex back gets no run: written node by node, it
+// fails where the fault is, with the writer's message.
 void CompiledTemplate::find_text_runs() {
   auto fixed = [](const Node& n) {
     return n.op == Node::Op::Token || n.op == Node::Op::Open || n.op == Node::Op::Close;
@@ -156,7 +113,7 @@ void CompiledTemplate::find_text_runs() {
     while (end < nodes_.size() && fixed(nodes_[end])) ++end;
     if (end - i >= 2) {
       std::string text;
-      SpacedText scratch(text);
+      RustWriter scratch(text);
       try {
         write_node(scratch, nodes_[i]);
         const std::size_t first = text.size();
@@ -176,13 +133,11 @@ std::uint32_t CompiledTemplate::hole_index(std::string_view name) {
   while (index < names_.size() && names_[index] != name) ++index;
   if (index == names_.size()) {
     names_.emplace_back(name);
-    uses_.push_back(0);
   }
   return index;
 }
 
-std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::uint32_t>& holes,
-                                        bool repeated) {
+void CompiledTemplate::flatten(const TokenStream& s) {
   // Depth is bounded by the template text, which is ours.
   auto unjoin_previous = [this] {
     // The punct before a `#` was lexed as Joint with it.
@@ -192,7 +147,6 @@ std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::u
       nodes_.back().token = Punct(p.ch(), Spacing::Alone, p.span());
     }
   };
-  std::uint32_t children = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const TokenTree& t = s[i];
     if (is_punct(t, '#') && i + 1 < s.size() && s[i + 1].is_ident() && !s[i + 1].ident().is_raw()) {
@@ -200,10 +154,7 @@ std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::u
       unjoin_previous();
       Node n{Node::Op::Hole};
       n.hole = index;
-      n.repeated = repeated;
-      n.use = uses_[index]++;
       nodes_.push_back(std::move(n));
-      if (!repeated) holes.push_back(index);
       ++i;
       continue;
     }
@@ -224,14 +175,12 @@ std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::u
       Node begin{Node::Op::RepeatBegin};
       begin.separator = separator;
       nodes_.push_back(std::move(begin));
-      std::vector<std::uint32_t> body_holes;
-      const std::uint32_t body_children = flatten(s[i + 1].group().stream(), body_holes, true);
+      flatten(s[i + 1].group().stream());
       // The holes a body uses are its own: gather them from its nodes.
       Node end{Node::Op::RepeatEnd};
       end.jump = static_cast<std::uint32_t>(begin_at);
       nodes_.push_back(std::move(end));
       Node& b = nodes_[begin_at];
-      b.children = body_children;
       b.first_hole = static_cast<std::uint32_t>(direct_holes_.size());
       for (std::size_t k = begin_at + 1; k + 1 < nodes_.size(); ++k) {
         if (nodes_[k].op == Node::Op::Hole) direct_holes_.push_back(nodes_[k].hole);
@@ -241,18 +190,11 @@ std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::u
       i = star;
       continue;
     }
-    ++children;
     if (t.is_group()) {
-      std::size_t open_at = nodes_.size();
       Node open{Node::Op::Open};
       open.delimiter = t.group().delimiter();
       nodes_.push_back(std::move(open));
-      std::vector<std::uint32_t> inner;
-      std::uint32_t inner_children = flatten(t.group().stream(), inner, repeated);
-      nodes_[open_at].children = inner_children;
-      nodes_[open_at].first_hole = static_cast<std::uint32_t>(direct_holes_.size());
-      nodes_[open_at].hole_count = static_cast<std::uint32_t>(inner.size());
-      direct_holes_.insert(direct_holes_.end(), inner.begin(), inner.end());
+      flatten(t.group().stream());
       Node close{Node::Op::Close};
       close.delimiter = t.group().delimiter();
       nodes_.push_back(std::move(close));
@@ -268,25 +210,13 @@ std::uint32_t CompiledTemplate::flatten(const TokenStream& s, std::vector<std::u
     }
     nodes_.push_back(std::move(n));
   }
-  return children;
 }
 
-std::size_t CompiledTemplate::fill_size(const FillRef<TokenStream>* fills, std::uint32_t first,
-                                        std::uint32_t count) const {
-  std::size_t n = 0;
-  for (std::uint32_t k = first; k < first + count; ++k) {
-    const FillRef<TokenStream>& f = fills[direct_holes_[k]];
-    n += f.value ? f.value->size() : 1;
-  }
-  return n;
-}
-
-template <class Out>
-std::size_t CompiledTemplate::repetition_count(const Node& begin, const FillRef<Out>* fills) const {
+std::size_t CompiledTemplate::repetition_count(const Node& begin, const FillRef* fills) const {
   std::size_t count = 0;
   bool seen = false;
   for (std::uint32_t k = begin.first_hole; k < begin.first_hole + begin.hole_count; ++k) {
-    const FillRef<Out>& f = fills[direct_holes_[k]];
+    const FillRef& f = fills[direct_holes_[k]];
     if (!f.is_list) continue;
     if (seen && f.count != count) {
       throw Panic("template repetition over lists of different lengths (" + std::to_string(count) +
@@ -298,84 +228,9 @@ std::size_t CompiledTemplate::repetition_count(const Node& begin, const FillRef<
   return count;
 }
 
-void CompiledTemplate::expand(TokenStream& out, const FillRef<TokenStream>* fills) const {
-  // Groups under construction: the stream being filled and its delimiter;
-  // on the machine stack unless the template nests unusually deep.
-  struct Open {
-    TokenStream stream;
-    Delimiter delimiter = Delimiter::None;
-  };
-  constexpr std::size_t kInlineDepth = 16;
-  Open inline_stack[kInlineDepth];
-  std::unique_ptr<Open[]> heap_stack;
-  Open* stack = inline_stack;
-  if (depth_ > kInlineDepth) {
-    heap_stack = std::make_unique<Open[]>(depth_);
-    stack = heap_stack.get();
-  }
-  std::size_t open = 0;
-  TokenStream* cur = &out;
-  out.reserve(out.size() + top_.children + fill_size(fills, top_.first_hole, top_.hole_count));
-  std::size_t item = 0;   // of the repetition being expanded
-  std::size_t items = 0;  // its number of items
-  for (std::size_t pc = 0; pc < nodes_.size(); ++pc) {
-    const Node& n = nodes_[pc];
-    switch (n.op) {
-      case Node::Op::Token:
-        cur->push(n.token);
-        break;
-      case Node::Op::Hole: {
-        const FillRef<TokenStream>& f = fills[n.hole];
-        if (f.value) {
-          f.value->append_to(*cur, !n.repeated && n.use + 1 == uses_[n.hole]);
-        } else {
-          f.append(f.list, item, *cur);
-        }
-        break;
-      }
-      case Node::Op::Open:
-        stack[open].delimiter = n.delimiter;
-        cur = &stack[open++].stream;
-        cur->reserve(n.children + fill_size(fills, n.first_hole, n.hole_count));
-        break;
-      case Node::Op::Close: {
-        Open& done = stack[--open];
-        cur = open == 0 ? &out : &stack[open - 1].stream;
-        cur->push(Group(done.delimiter, std::move(done.stream)));
-        break;
-      }
-      case Node::Op::RepeatBegin:
-        items = repetition_count(n, fills);
-        item = 0;
-        if (items == 0) {
-          pc = n.jump;
-        } else {
-          cur->reserve(cur->size() + items * (n.children + n.hole_count + 1));
-        }
-        break;
-      case Node::Op::RepeatEnd: {
-        if (++item == items) break;
-        const Node& begin = nodes_[n.jump];
-        if (begin.separator != 0) {
-          // A punctuation character written right before the separator is
-          // joint to it in source text.
-          if (!cur->empty() && (*cur)[cur->size() - 1].is_punct()) {
-            Punct& last = (*cur)[cur->size() - 1].punct();
-            last = Punct(last.ch(), Spacing::Joint, last.span());
-          }
-          cur->push(Punct(begin.separator));
-        }
-        pc = n.jump;
-        break;
-      }
-    }
-  }
-}
-
-// The same program written as text: a group is its brackets around what
-// is written between them, so nothing is held but the position in the
-// program.
-void CompiledTemplate::expand(SpacedText& out, const FillRef<SpacedText>* fills) const {
+// A group is its brackets around what is written between them, so nothing
+// is held but the position in the program.
+void CompiledTemplate::expand(RustWriter& out, const FillRef* fills) const {
   std::size_t item = 0;
   std::size_t items = 0;
   for (std::size_t pc = 0; pc < nodes_.size(); ++pc) {
@@ -394,9 +249,9 @@ void CompiledTemplate::expand(SpacedText& out, const FillRef<SpacedText>* fills)
         write_node(out, n);
         break;
       case Node::Op::Hole: {
-        const FillRef<SpacedText>& f = fills[n.hole];
+        const FillRef& f = fills[n.hole];
         if (f.value) {
-          f.value->append_to(out, false);
+          f.value->append_to(out);
         } else {
           f.append(f.list, item, out);
         }
@@ -419,6 +274,12 @@ void CompiledTemplate::expand(SpacedText& out, const FillRef<SpacedText>* fills)
       }
     }
   }
+}
+
+TokenStream lex_written(std::string_view text) {
+  Result<TokenStream, LexError> r = lex(text);
+  if (!r) throw Panic("written text does not lex: " + r.error().message);
+  return std::move(r).value();
 }
 
 }  // namespace detail

@@ -4,9 +4,8 @@
 //   emit<R"(fn #name(#(#arg: u32),*) { #body })">(
 //       out, "name"_h = ident, "arg"_h = each(arg_names), "body"_h = std::move(body));
 //
-// `out` is a TokenStream, or a SpacedText (tokens/spaced_text.h) to write
-// the same tokens as spaced source without building their trees; a fill
-// that writes (`[&](auto& out) { ... }`) then gets the SpacedText.
+// `out` is a RustWriter (tokens/rust_writer.h); a fill that writes
+// (`[&](RustWriter& out) { ... }`) writes into it where its hole is.
 //
 // `#[...]` and `#!` stay literal attribute tokens; `#` followed by an
 // identifier is a hole; `#( ... )*` repeats its contents once per item of the
@@ -36,7 +35,7 @@
 #include <variant>
 #include <vector>
 
-#include "tokens/spaced_text.h"
+#include "tokens/rust_writer.h"
 #include "tokens/text.h"
 #include "tokens/token.h"
 
@@ -74,29 +73,21 @@ class Fill {
   Fill(TokenStream&& v) : v_(std::move(v)) {}       // NOLINT
   Fill(const TokenStream& v) : v_(&v) {}            // NOLINT
 
-  // Appends the value to `out`. A moved-in value is moved out on its last
-  // use and copied before that.
-  void append_to(TokenStream& out, bool last_use) const;
-  void append_to(SpacedText& out, bool last_use) const;
-  // How many trees append_to adds.
-  std::size_t size() const;
+  // Writes the value to `out`.
+  void append_to(RustWriter& out) const;
 
  private:
-  mutable std::variant<TokenTree, TokenStream, const TokenStream*> v_;
+  std::variant<TokenTree, TokenStream, const TokenStream*> v_;
 };
 
 namespace detail {
-// Appends what `f(args...)` makes, or lets `f(out, args...)` write it.
-template <class Out, class F, class... A>
-void put(Out& out, const F& f, A&&... args) {
-  if constexpr (std::is_invocable_v<const F&, Out&, A...>) {
+// Writes what `f(args...)` makes, or lets `f(out, args...)` write it.
+template <class F, class... A>
+void put(RustWriter& out, const F& f, A&&... args) {
+  if constexpr (std::is_invocable_v<const F&, RustWriter&, A...>) {
     f(out, std::forward<A>(args)...);
-  } else if constexpr (std::is_same_v<Out, SpacedText>) {
-    static_assert(std::is_invocable_v<const F&, A...>,
-                  "a fill written as text must make a value or take `auto& out`");
-    out.push(f(std::forward<A>(args)...));
   } else {
-    Fill(f(std::forward<A>(args)...)).append_to(out, true);
+    out.push(f(std::forward<A>(args)...));
   }
 }
 }  // namespace detail
@@ -117,44 +108,37 @@ struct Each {
 // Example: "arg"_h = each(function.args, [](const Arg& a) { return Ident::make(a.name); })
 template <class Range, class F>
 auto each(const Range& range, F f) {
-  auto item = [&range, f = std::move(f)](auto& out, std::size_t i) {
+  auto item = [&range, f = std::move(f)](RustWriter& out, std::size_t i) {
     detail::put(out, f, range[i]);
   };
   return Each<decltype(item)>{static_cast<std::size_t>(std::size(range)), std::move(item)};
 }
 template <class Range>
 auto each(const Range& range) {
-  auto item = [&range](auto& out, std::size_t i) { Fill(range[i]).append_to(out, true); };
+  auto item = [&range](RustWriter& out, std::size_t i) { out.push(range[i]); };
   return Each<decltype(item)>{static_cast<std::size_t>(std::size(range)), std::move(item)};
 }
 // A list of `count` items, item i made by `f(i)` or written by `f(out, i)`.
 template <class F>
 auto each_index(std::size_t count, F f) {
-  auto item = [f = std::move(f)](auto& out, std::size_t i) { detail::put(out, f, i); };
+  auto item = [f = std::move(f)](RustWriter& out, std::size_t i) { detail::put(out, f, i); };
   return Each<decltype(item)>{count, std::move(item)};
 }
 
-// A borrowed writer into an `Out` (a TokenStream or a SpacedText): any
-// `f(Out&)`, for a function that takes what a hole of its template writes.
-// The callable must outlive the writer.
-template <class Out>
-class BasicWriter {
+// A borrowed writer: any `f(RustWriter&)`, for a function that takes what a
+// hole of its template writes. The callable must outlive the writer.
+class Writer {
  public:
   template <class F>
-  requires(std::is_invocable_v<const F&, Out&> && !std::is_same_v<F, BasicWriter>)
-      BasicWriter(const F& f)  // NOLINT: implicit on purpose
-      : f_(&f), call_([](const void* f, Out& out) { (*static_cast<const F*>(f))(out); }) {}
-  void operator()(Out& out) const { call_(f_, out); }
+  requires(std::is_invocable_v<const F&, RustWriter&> && !std::is_same_v<F, Writer>)
+      Writer(const F& f)  // NOLINT: implicit on purpose
+      : f_(&f), call_([](const void* f, RustWriter& out) { (*static_cast<const F*>(f))(out); }) {}
+  void operator()(RustWriter& out) const { call_(f_, out); }
 
  private:
   const void* f_;
-  void (*call_)(const void*, Out&);
+  void (*call_)(const void*, RustWriter&);
 };
-// A writer parameter whose `Out` comes from the function's other
-// parameters, so that a generic lambda converts to it:
-//   template <class Out> void emit_item(Out& out, Writer<Out> body);
-template <class Out>
-using Writer = std::type_identity_t<BasicWriter<Out>>;
 
 // A single value made when the expansion reaches its hole, by `make()` or
 // written by `make(out)` (`"name"_h = [&] { ... }`), so that values are made
@@ -165,49 +149,28 @@ struct Later {
   F make;
 };
 
-namespace detail {
-template <class Out>
-inline constexpr bool is_text = std::is_same_v<std::remove_cvref_t<Out>, SpacedText>;
-}  // namespace detail
-
 // Writers for the commonest fills (`"name"_h = ident(text)`): their token
-// is made where the expansion reaches the hole, in the order the text uses
-// them, and written straight into the text when the output is a SpacedText,
-// without making a token. The viewed text must outlive the expansion.
+// is written where the expansion reaches the hole, in the order the text
+// uses them, without making a token. The viewed text must outlive the
+// expansion.
 //   string_literal(v)  the string literal of `v` (Literal::string)
 //   u32_literal(b)     `21u32` (Literal::u32_suffixed); for an optional, nothing when empty
 //   ident(t)           the identifier `t`, checked as Ident::make checks it
 inline auto string_literal(std::string_view value) {
-  return [value](auto& out) {
-    if constexpr (detail::is_text<decltype(out)>) {
-      out.push_string_literal(value);
-    } else {
-      out.push(Literal::string(value));
-    }
-  };
+  return [value](RustWriter& out) { out.push_string_literal(value); };
 }
 inline auto u32_literal(std::uint32_t value) {
-  return [value](auto& out) {
-    if constexpr (detail::is_text<decltype(out)>) {
-      out.push_u32_literal(value);
-    } else {
-      out.push(Literal::u32_suffixed(value));
-    }
-  };
+  return [value](RustWriter& out) { out.push_u32_literal(value); };
 }
 inline auto u32_literal(const std::optional<std::uint32_t>& value) {
-  return [&value](auto& out) {
-    if (value) u32_literal (*value)(out);
+  return [&value](RustWriter& out) {
+    if (value) out.push_u32_literal(*value);
   };
 }
 inline auto ident(std::string_view text) {
-  return [text](auto& out) {
-    if constexpr (detail::is_text<decltype(out)>) {
-      Ident::require_valid(text);
-      out.push_plain_ident(text);
-    } else {
-      out.push(Ident::make(text));
-    }
+  return [text](RustWriter& out) {
+    Ident::require_valid(text);
+    out.push_plain_ident(text);
   };
 }
 
@@ -226,14 +189,13 @@ struct FixedString {
   constexpr std::string_view view() const { return {data, N - 1}; }
 };
 
-// One call's fill of one hole, as the expansion into an `Out` sees it: a
-// single value, or a list whose item i `append(list, i, out)` appends.
-template <class Out>
+// One call's fill of one hole, as the expansion sees it: a single value,
+// or a list whose item i `append(list, i, out)` writes.
 struct FillRef {
   const Fill* value = nullptr;
   const void* list = nullptr;  // an Each, or a Later when not is_list
   std::size_t count = 0;
-  void (*append)(const void* list, std::size_t i, Out& out) = nullptr;
+  void (*append)(const void* list, std::size_t i, RustWriter& out) = nullptr;
   bool is_list = false;
 };
 
@@ -244,8 +206,7 @@ class CompiledTemplate {
   // use; a text whose lexed holes differ is a panic (a fault of the check).
   CompiledTemplate(std::string_view text, std::span<const std::string_view> names);
   // `fills[k]` fills hole k of `names`.
-  void expand(TokenStream& out, const FillRef<TokenStream>* fills) const;
-  void expand(SpacedText& out, const FillRef<SpacedText>* fills) const;
+  void expand(RustWriter& out, const FillRef* fills) const;
 
  private:
   // The template as a flat program: tokens, holes, group brackets and
@@ -253,16 +214,11 @@ class CompiledTemplate {
   struct Node {
     enum class Op : std::uint8_t { Token, Hole, Open, Close, RepeatBegin, RepeatEnd } op;
     Delimiter delimiter = Delimiter::None;  // Open, Close
-    bool repeated = false;                  // Hole: inside a repetition
     char separator = 0;                     // RepeatBegin: 0 for none
     std::uint32_t hole = 0;                 // Hole: index into names_
-    std::uint32_t use = 0;                  // Hole: which use of that hole this is
-    // Open: the group's direct tokens that are not holes, and the range of
-    // its direct holes in direct_holes_ (to size the group before filling).
-    // RepeatBegin: the body's direct tokens and the range of the holes used
-    // in the body; `jump` is the index of its RepeatEnd. RepeatEnd: `jump`
+    // RepeatBegin: the range of the holes used in the body in
+    // direct_holes_; `jump` is the index of its RepeatEnd. RepeatEnd: `jump`
     // is the index of its RepeatBegin.
-    std::uint32_t children = 0;
     std::uint32_t first_hole = 0;
     std::uint32_t hole_count = 0;
     std::uint32_t jump = 0;
@@ -276,28 +232,21 @@ class CompiledTemplate {
   struct TextRun {
     std::uint32_t end;  // the node after the stretch
     std::string text;
-    SpacedText::State after;
+    RustWriter::State after;
   };
   void find_text_runs();
-  static void write_node(SpacedText& out, const Node& n);
-  // Appends the nodes of `s`; gives the number of its direct non-hole tokens
-  // and the hole indices used directly in it.
-  std::uint32_t flatten(const TokenStream& s, std::vector<std::uint32_t>& holes, bool repeated);
+  static void write_node(RustWriter& out, const Node& n);
+  // Appends the nodes of `s`.
+  void flatten(const TokenStream& s);
   std::uint32_t hole_index(std::string_view name);
-  std::size_t fill_size(const FillRef<TokenStream>* fills, std::uint32_t first,
-                        std::uint32_t count) const;
-  template <class Out>
-  std::size_t repetition_count(const Node& begin, const FillRef<Out>* fills) const;
+  std::size_t repetition_count(const Node& begin, const FillRef* fills) const;
 
   std::string text_;
   TextPool pool_;  // the texts of the template's tokens, copied without counting
   std::vector<Node> nodes_;
   std::vector<TextRun> runs_;
   std::vector<std::string> names_;
-  std::vector<std::uint32_t> uses_;  // per hole
-  std::vector<std::uint32_t> direct_holes_;
-  std::size_t depth_ = 0;     // of the deepest group
-  Node top_{Node::Op::Open};  // sizes of the top level, like an Open node's
+  std::vector<std::uint32_t> direct_holes_;  // per repetition, the holes of its body
 };
 
 template <FixedString Text>
@@ -329,8 +278,8 @@ struct HoleName {
     return {std::move(list)};
   }
   template <class F>
-  requires(std::is_invocable_v<const F&> || std::is_invocable_v<const F&, TokenStream&> ||
-           std::is_invocable_v<const F&, SpacedText&>) NamedFill<Name, Later<F>>
+  requires(std::is_invocable_v<const F&> ||
+           std::is_invocable_v<const F&, RustWriter&>) NamedFill<Name, Later<F>>
   operator=(F make) const { return {Later<F>{std::move(make)}}; }
 };
 
@@ -342,59 +291,54 @@ constexpr HoleName<Name> operator""_h() {
 
 namespace detail {
 
-template <class Out, class F>
-void append_item(const void* list, std::size_t i, Out& out) {
+template <class F>
+void append_item(const void* list, std::size_t i, RustWriter& out) {
   static_cast<const Each<F>*>(list)->item(out, i);
 }
-
-template <class Out, FixedString Name>
-FillRef<Out> fill_ref(const NamedFill<Name, Fill>& f) {
-  return FillRef<Out>{&f.value};
-}
-template <class Out, class F>
-void append_later(const void* later, std::size_t, Out& out) {
+template <class F>
+void append_later(const void* later, std::size_t, RustWriter& out) {
   put(out, static_cast<const Later<F>*>(later)->make);
 }
 
-template <class Out, FixedString Name, class F>
-FillRef<Out> fill_ref(const NamedFill<Name, Each<F>>& f) {
-  return FillRef<Out>{nullptr, &f.value, f.value.count, &append_item<Out, F>, true};
+template <FixedString Name>
+FillRef fill_ref(const NamedFill<Name, Fill>& f) {
+  return FillRef{&f.value};
 }
-template <class Out, FixedString Name, class F>
-FillRef<Out> fill_ref(const NamedFill<Name, Later<F>>& f) {
-  return FillRef<Out>{nullptr, &f.value, 1, &append_later<Out, F>, false};
+template <FixedString Name, class F>
+FillRef fill_ref(const NamedFill<Name, Each<F>>& f) {
+  return FillRef{nullptr, &f.value, f.value.count, &append_item<F>, true};
+}
+template <FixedString Name, class F>
+FillRef fill_ref(const NamedFill<Name, Later<F>>& f) {
+  return FillRef{nullptr, &f.value, 1, &append_later<F>, false};
 }
 
-template <FixedString Text, class Out, class... Fills>
-void expand(Out& out, const Fills&... fills) {
+// The tokens of text a RustWriter wrote, lexed back (for quote).
+TokenStream lex_written(std::string_view text);
+
+}  // namespace detail
+
+// Writes the filled template to `out`.
+template <detail::FixedString Text, class... Fills>
+void emit(RustWriter& out, const Fills&... fills) {
+  using namespace detail;
   constexpr const HoleTable& holes = kHoles<Text>;
   constexpr auto order = order_fills(
       holes, std::array<FillName, sizeof...(Fills)>{FillName{Fills::name, Fills::is_list}...});
-  const std::array<FillRef<Out>, sizeof...(Fills)> given{fill_ref<Out>(fills)...};
-  std::array<FillRef<Out>, holes.count> by_hole{};
+  const std::array<FillRef, sizeof...(Fills)> given{fill_ref(fills)...};
+  std::array<FillRef, holes.count> by_hole{};
   for (std::size_t k = 0; k < holes.count; ++k) by_hole[k] = given[order[k]];
   compiled<Text>().expand(out, by_hole.data());
 }
 
-template <class Out>
-inline constexpr bool is_output =
-    std::is_same_v<Out, TokenStream> || std::is_same_v<Out, SpacedText>;
-
-}  // namespace detail
-
-// Appends the filled template to `out` (a TokenStream or a SpacedText).
-template <detail::FixedString Text, class Out, class... Fills>
-requires detail::is_output<Out>
-void emit(Out& out, const Fills&... fills) {
-  detail::expand<Text>(out, fills...);
-}
-
-// The filled template as a new stream.
+// The filled template as tokens: written, then lexed back.
 template <detail::FixedString Text, class... Fills>
 TokenStream quote(const Fills&... fills) {
-  TokenStream out;
-  detail::expand<Text>(out, fills...);
-  return out;
+  std::string text;
+  RustWriter out(text);
+  emit<Text>(out, fills...);
+  out.finish();
+  return detail::lex_written(text);
 }
 
 }  // namespace hostgen

@@ -1,0 +1,20 @@
+#include "lexing_sink.h"
+
+#include <utility>
+
+#include "base/result.h"
+#include "tokens/lexer.h"
+
+namespace hostgen {
+
+void LexingSink::take_items() {
+  Result<TokenStream, LexError> lexed = lex(SinkText::text);
+  if (!lexed) {
+    throw Panic("the engine wrote items that do not lex: " + lexed.error().message);
+  }
+  SinkText::text.clear();
+  restart_text();
+  take(std::move(lexed).value());
+}
+
+}  // namespace hostgen
