@@ -181,10 +181,9 @@ int main(int argc, char** argv) {
   for (const std::string& file : files) {
     const std::string text = hostgen::bench::read_file(file);
     const std::size_t functions = hostgen::bench::count_functions(text);
-    for (MacroId id :
-         {MacroId::generate_call_macro_with_all_host_functions,
-          MacroId::generate_synth_wasm_expr_type, MacroId::generate_synth_dispatch_host_fn_tests,
-          MacroId::generate_linear_memory_host_fn_tests}) {
+    for (std::uint32_t i = 0; i < hostgen::kMacroCount; ++i) {
+      const auto id = static_cast<MacroId>(i);
+      if (!hostgen::reads_description(id)) continue;
       auto c = std::make_unique<Case>();
       c->macro = id;
       c->path = file;

@@ -18,13 +18,10 @@ import subprocess
 import sys
 import time
 
-FILE_MACROS = [
-    "generate_call_macro_with_all_host_functions",
-    "generate_synth_wasm_expr_type",
-    "generate_synth_dispatch_host_fn_tests",
-    "generate_linear_memory_host_fn_tests",
-]
+# The one macro that reads no description; the others come from the CLI's
+# list of the engine's macros (`hostgen expand --list`).
 META_MACRO = "generate_env_meta_consts"
+FILE_MACROS = []
 PEERS = [("nlohmann_dom", "nlohmann DOM"), ("nlohmann_sax", "nlohmann SAX"),
          ("simdjson_dom", "simdjson DOM"), ("simdjson_records", "simdjson DOM + records"),
          ("serde_json", "serde_json")]
@@ -94,6 +91,9 @@ def main(argv):
     ap.add_argument("--largest", required=True)
     ap.add_argument("--out")
     args = ap.parse_args(argv)
+    listed = subprocess.run([args.cli, "expand", "--list"], check=True, capture_output=True,
+                            text=True).stdout.split()
+    FILE_MACROS[:] = [m for m in listed if m != META_MACRO]
 
     readers = load_benchmarks(os.path.join(args.results, "readers.json"))
     expansion = load_benchmarks(os.path.join(args.results, "expansion.json"))

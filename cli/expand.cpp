@@ -1,5 +1,6 @@
 // `hostgen expand`: lexes the macro input, runs the macro, prints the result.
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char* kExpandUsage =
     "Usage: hostgen expand [OPTIONS] MACRO [INPUT]\n"
+    "       hostgen expand --list\n"
     "\n"
     "Prints the expansion of MACRO as Rust source on stdout. INPUT is the text\n"
     "between the macro's delimiters, lexed as Rust tokens; it is read from stdin\n"
@@ -38,6 +40,8 @@ constexpr const char* kExpandUsage =
     "  --message-format FORMAT   human (default) or json: one JSON object a line\n"
     "  --color WHEN              auto (default; off when NO_COLOR is set), always,\n"
     "                            never\n"
+    "  --list                    prints the name of every macro, one a line, and\n"
+    "                            nothing else\n"
     "  --                        ends the options\n"
     "\n"
     "Every compile error the expansion holds is also reported on stderr:\n"
@@ -107,9 +111,21 @@ int panicked(Reporter& reporter, const char* message) {
 }  // namespace
 
 int run_expand(const std::vector<std::string>& args) {
-  Arguments parsed = parse_arguments(args, {}, {"--edition"});
+  Arguments parsed = parse_arguments(args, {"--list"}, {"--edition"});
   if (parsed.error) return usage_error(parsed, *parsed.error, kExpandUsage);
   if (parsed.help) return print_help(kExpandUsage);
+  if (parsed.has_flag("--list")) {
+    if (!parsed.positional.empty()) {
+      return usage_error(parsed, "`--list` takes no macro or input", kExpandUsage);
+    }
+    // The engine's macro table is the one list of macros.
+    std::string names;
+    for (std::uint32_t i = 0; i < kMacroCount; ++i) {
+      names += macro_name(static_cast<MacroId>(i));
+      names += '\n';
+    }
+    return print_help(names);
+  }
   const std::string edition_text = parsed.value("--edition").value_or("2021");
   const int edition =
       edition_text.size() == 4 && edition_text.find_first_not_of("0123456789") == std::string::npos

@@ -28,6 +28,34 @@ CommandResult expand(const std::vector<std::string>& args, std::string_view stdi
   return run_command(argv, stdin_text);
 }
 
+// The list of macros is the engine's table: every name, in table order,
+// each one the command expands; nothing else is accepted with it.
+TEST(CliExpand, ListPrintsTheMacroTable) {
+  CommandResult r = expand({"--list"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string want;
+  for (std::uint32_t i = 0; i < kMacroCount; ++i) {
+    want += std::string(macro_name(static_cast<MacroId>(i))) + "\n";
+  }
+  EXPECT_EQ(r.out, want);
+  std::size_t file_driven = 0;
+  for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::optional<MacroId> id = macro_by_name(r.out.substr(at, end - at));
+    ASSERT_TRUE(id) << r.out.substr(at, end - at);
+    file_driven += reads_description(*id) ? 1 : 0;
+  }
+  EXPECT_EQ(file_driven, kMacroCount - 1) << "all but the constants read a description";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--list", "generate_env_meta_consts"},
+        std::vector<std::string>{"generate_env_meta_consts", "--list", "x"}}) {
+    CommandResult refused = expand(args);
+    EXPECT_EQ(refused.exit_code, 2) << args[0];
+    EXPECT_EQ(first_lines(refused.err, 1), "error: `--list` takes no macro or input\n");
+    EXPECT_EQ(refused.out, "");
+  }
+}
+
 TEST(CliExpand, MetaConstantsFromArgumentAndFromStdin) {
   const char* input = "ledger_protocol_version: 21, pre_release_version: 0,";
   for (const CommandResult& r :

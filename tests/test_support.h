@@ -50,13 +50,14 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
-// The four macros that read a description.
-inline constexpr MacroId kFileMacros[] = {
-    MacroId::generate_call_macro_with_all_host_functions,
-    MacroId::generate_synth_wasm_expr_type,
-    MacroId::generate_synth_dispatch_host_fn_tests,
-    MacroId::generate_linear_memory_host_fn_tests,
-};
+// The macros that read a description, in table order.
+inline const std::vector<MacroId> kFileMacros = [] {
+  std::vector<MacroId> macros;
+  for (std::uint32_t i = 0; i < kMacroCount; ++i) {
+    if (reads_description(static_cast<MacroId>(i))) macros.push_back(static_cast<MacroId>(i));
+  }
+  return macros;
+}();
 
 // Skips a test that needs a POSIX facility (a shell, FIFOs, /dev files,
 // file modes, fork) on a host that has none.

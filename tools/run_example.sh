@@ -32,9 +32,7 @@ fi
 
 "$hostgen" check --manifest-dir examples env.json
 mkdir -p build/example
-for macro in generate_env_meta_consts generate_call_macro_with_all_host_functions \
-             generate_synth_wasm_expr_type generate_synth_dispatch_host_fn_tests \
-             generate_linear_memory_host_fn_tests; do
+for macro in $("$hostgen" expand --list); do
   out=build/example/$macro.rs
   "$hostgen" expand "$macro" --manifest-dir examples "$(input_for "$macro")" >"$out"
   printf '%-46s %7d lines  %9d bytes  -> %s\n' "$macro" "$(wc -l <"$out")" "$(wc -c <"$out")" "$out"

@@ -16,15 +16,12 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 status=0
-inputs=(
-  "generate_env_meta_consts|ledger_protocol_version: 21, pre_release_version: 0,"
-  'generate_call_macro_with_all_host_functions|"env.json"'
-  'generate_synth_wasm_expr_type|"env.json"'
-  'generate_synth_dispatch_host_fn_tests|"env.json"'
-  'generate_linear_memory_host_fn_tests|"env.json"'
-)
-for entry in "${inputs[@]}"; do
-  macro=${entry%%|*} input=${entry#*|}
+# The macros as the native build lists them; all but the constants' read
+# the description.
+macros=$("$native" expand --list) || exit 1
+for macro in $macros; do
+  input='"env.json"'
+  [[ $macro == generate_env_meta_consts ]] && input="ledger_protocol_version: 21, pre_release_version: 0,"
   env -u CARGO_MANIFEST_DIR "$native" expand "$macro" "$input" >"$out/native" 2>"$out/native.err"
   native_status=$?
   env -u CARGO_MANIFEST_DIR "$emulator" "$cross" expand "$macro" "$input" \

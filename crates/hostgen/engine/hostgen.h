@@ -1,7 +1,8 @@
 // The engine as its hosts use it: the plug-in boundary, the `hostgen`
 // command and the tests include this header, not a generator's own.
 //
-//   macros     MacroId, macro_by_name, macro_by_id, macro_name
+//   macros     MacroId, kMacroCount, macro_name, macro_by_name,
+//              reads_description
 //   expand     expand (whole, lexed back, with the files read), expand_into
 //              (item by item into an ItemSink), expand_printed (printed as
 //              it is made); LexingSink and CollectingSink, which lex the

@@ -118,9 +118,8 @@ std::optional<MacroId> macro_by_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<MacroId> macro_by_id(std::uint32_t id) {
-  if (id >= kMacroCount) return std::nullopt;
-  return static_cast<MacroId>(id);
+bool reads_description(MacroId id) {
+  return !entry(id).generators.empty();
 }
 
 Result<PathLiteral> parse_path_literal(const TokenStream& input) {

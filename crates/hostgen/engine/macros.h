@@ -18,7 +18,8 @@
 
 namespace hostgen {
 
-// In the order of the plug-in's table; the values are the plug-in ABI's ids.
+// In the order of the macro table (macro_name gives each one's name, which
+// the plug-in passes to the engine).
 enum class MacroId : std::uint32_t {
   generate_env_meta_consts = 0,
   generate_call_macro_with_all_host_functions = 1,
@@ -30,8 +31,9 @@ inline constexpr std::uint32_t kMacroCount = 5;
 
 std::string_view macro_name(MacroId id);
 std::optional<MacroId> macro_by_name(std::string_view name);
-// The macro with plug-in ABI id `id`, if there is one.
-std::optional<MacroId> macro_by_id(std::uint32_t id);
+// Whether the macro reads a host-interface description (its input is the
+// description's path); only generate_env_meta_consts does not.
+bool reads_description(MacroId id);
 
 // Runs one macro, handing its output to `out` item by item, and gives the
 // resolved path of every file it read (in first-read order, no repeats).
