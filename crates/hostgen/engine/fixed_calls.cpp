@@ -5,6 +5,7 @@
 
 #include "host_test.h"
 #include "item_sink.h"
+#include "lexing_sink.h"
 
 namespace hostgen {
 namespace {

@@ -146,7 +146,7 @@ void expand_records(MacroId id, const Root& root, const PathLiteral& literal, It
       continue;
     }
     Result<void> r = g.from_description({root, literal}, out);
-    if (!r) push_error(r.error(), out);
+    if (!r) out.error(r.error());
   }
 }
 
