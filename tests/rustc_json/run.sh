@@ -2,9 +2,10 @@
 # Feeds `hostgen check --message-format json` on every rule fixture
 # (tests/data/check) to a reader built on cargo_metadata's Diagnostic, the
 # type cargo-based tools read rustc's messages with, and compares what it
-# takes from them with expected.txt (HOSTGEN_BLESS=1 rewrites it). The reader
-# fails on a line it cannot deserialise or whose spans' bytes, lines and
-# character columns disagree.
+# takes from each line (level, code, primary place, children, suggestions)
+# with what a plain JSON parser takes from it. The reader fails on a line it
+# cannot deserialise or whose spans' bytes, lines and character columns
+# disagree. (What each rule says is held by check's blessed outputs.)
 #
 # Usage: tests/rustc_json/run.sh [CARGO_ARG...] (run_rust_tests.sh passes its
 # offline directory-source arguments). The command is $HOSTGEN_CLI, by
@@ -40,9 +41,24 @@ if ! "$reader" "$data" <"$work/diagnostics" >"$actual"; then
   echo "the reader refused check's output" >&2
   exit 1
 fi
-if [[ "${HOSTGEN_BLESS:-}" == 1 ]]; then
-  cp "$actual" "$here/expected.txt"
-  exit 0
+python3 - "$work/diagnostics" >"$work/plain" <<'PY'
+import json, sys
+for line in open(sys.argv[1], encoding="utf-8"):
+    d = json.loads(line)
+    primary = [s for s in d["spans"] if s["is_primary"]]
+    place = ("%s:%d:%d-%d:%d" % (primary[-1]["file_name"], primary[-1]["line_start"],
+             primary[-1]["column_start"], primary[-1]["line_end"], primary[-1]["column_end"])
+             if primary else "nowhere")
+    suggestions = sum(s["suggested_replacement"] is not None
+                      for c in d["children"] for s in c["spans"])
+    code = d["code"]["code"] if d["code"] else "-"
+    print("%s %s %s children=%d suggestions=%d" % (d["level"], code, place, len(d["children"]),
+                                                  suggestions))
+PY
+diff -u "$work/plain" "$actual"
+lines=$(wc -l <"$work/diagnostics")
+if ((lines < 40)); then
+  echo "only $lines diagnostics: the fixtures no longer show every rule" >&2
+  exit 1
 fi
-diff -u "$here/expected.txt" "$actual"
-echo "rustc JSON: $(grep -c '^[A-Z]' "$actual") diagnostics read by cargo_metadata"
+echo "rustc JSON: $lines diagnostics read by cargo_metadata"
