@@ -20,10 +20,10 @@ else
 fi
 cmake --build "$build" -j "$(nproc)"
 
-targets=(fuzz_description fuzz_tokens fuzz_meta_input fuzz_macros fuzz_plugin_abi)
+targets=(fuzz_description fuzz_tokens fuzz_meta_input fuzz_macros fuzz_plugin_abi fuzz_lsp)
 dict_for() {
   case $1 in
-    fuzz_description | fuzz_macros) echo json.dict ;;
+    fuzz_description | fuzz_macros | fuzz_lsp) echo json.dict ;;
     *) echo rust.dict ;;
   esac
 }

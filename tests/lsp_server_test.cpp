@@ -414,8 +414,9 @@ TEST(LspServer, OnlyDescriptionsAreChecked) {
       s.notify("textDocument/didOpen", open_params("{}", "file:///w/package.json")).empty());
   const std::string declared =
       R"({"$schema": "../schema/host-interface.schema.json", "modules": 1})";
-  EXPECT_EQ(diagnostics_of(s.notify("textDocument/didOpen", open_params(declared))).items().size(),
-            2u);  // "$schema" is a member the loader skips, and modules is no list
+  const Value d = diagnostics_of(s.notify("textDocument/didOpen", open_params(declared)));
+  ASSERT_EQ(d.items().size(), 1u);  // modules is no list; "$schema" is no unknown member
+  EXPECT_EQ(d.items()[0].string_at("code"), std::optional<std::string_view>("parse"));
 }
 
 TEST(LspServer, HoverAndCompletion) {

@@ -17,6 +17,9 @@ void check_unknown_members(const Input& in, Diagnostics& out) {
   std::optional<fix::JsonTree> tree;
   if (!in.skipped.empty()) tree = fix::JsonTree::parse(in.lines.text());
   for (const SkippedMember& m : in.skipped) {
+    // The top level's "$schema" is the editors' member, which the shipped
+    // schema declares: skipped by the macros on purpose.
+    if (m.record == "Root" && m.key == "$schema") continue;
     Diagnostic d = diagnostic_at(in, rule("unknown-member"),
                                  "unknown member " + quoted(m.key) + " in " +
                                      (m.record == "Arg" ? "an " : "a ") + std::string(m.record) +
