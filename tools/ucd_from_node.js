@@ -19,6 +19,7 @@ if (process.argv.length !== 3) {
   process.exit(2);
 }
 const out = process.argv[2];
+fs.mkdirSync(out, { recursive: true });
 const version = process.versions.unicode;
 if (!version) {
   process.stderr.write("this Node.js does not say its Unicode version\n");
