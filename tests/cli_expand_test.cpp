@@ -73,8 +73,10 @@ TEST(CliExpand, MetaConstantsFromArgumentAndFromStdin) {
 TEST(CliExpand, LiteralWithANonAsciiSuffixIsOneToken) {
   // The compiler lexes `21\u00fc` as one literal whose suffix is `\u00fc`: the
   // constants read its value, as the plug-in does with the compiler's token.
-  CommandResult r = expand(
-      {"generate_env_meta_consts", "ledger_protocol_version: 21\u00fc, pre_release_version: 0,"});
+  // On stdin: Windows hands arguments over in UTF-16, and the test's
+  // process launcher may not.
+  CommandResult r = expand({"generate_env_meta_consts"},
+                           "ledger_protocol_version: 21\u00fc, pre_release_version: 0,");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   auto lexed = lex(r.out);
