@@ -68,9 +68,10 @@ std::optional<std::string> Arguments::value(std::string_view name) const {
   return found;
 }
 
-Arguments parse_arguments(const std::vector<std::string>& args,
-                          std::initializer_list<std::string_view> flags,
-                          std::initializer_list<std::string_view> value_options) {
+namespace {
+
+Arguments parse(const std::vector<std::string>& args, std::span<const std::string_view> flags,
+                std::span<const std::string_view> value_options) {
   Arguments r;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size() && !r.error; ++i) {
@@ -116,6 +117,77 @@ Arguments parse_arguments(const std::vector<std::string>& args,
     }
   }
   return r;
+}
+
+// Appends `text` to `out` wrapped at `width` columns, continuation lines
+// indented by `indent` spaces; `column` is where the text starts.
+void append_wrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent,
+                    std::size_t width) {
+  bool first = true;
+  while (!text.empty()) {
+    std::size_t space = text.find(' ');
+    std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (!first && column + 1 + word.size() > width) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (!first) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    first = false;
+  }
+}
+
+}  // namespace
+
+Arguments parse_arguments(const std::vector<std::string>& args,
+                          std::initializer_list<std::string_view> flags,
+                          std::initializer_list<std::string_view> value_options) {
+  return parse(args, std::span<const std::string_view>(flags.begin(), flags.size()),
+               std::span<const std::string_view>(value_options.begin(), value_options.size()));
+}
+
+Arguments parse_arguments(const std::vector<std::string>& args, std::span<const OptionInfo> own) {
+  std::vector<std::string_view> flags, values;
+  for (const OptionInfo& o : own) {
+    std::vector<std::string_view>& into = o.value.empty() ? flags : values;
+    into.push_back(o.name);
+    if (!o.alias.empty()) into.push_back(o.alias);
+  }
+  Arguments r = parse(args, flags, values);
+  for (const OptionInfo& o : own) {
+    if (o.alias.empty()) continue;
+    for (std::string& f : r.flags) {
+      if (f == o.alias) f = std::string(o.name);
+    }
+    for (auto& [name, value] : r.values) {
+      if (name == o.alias) name = std::string(o.name);
+    }
+  }
+  return r;
+}
+
+std::string option_lines(std::span<const OptionInfo> options) {
+  constexpr std::size_t kHelpColumn = 28, kWidth = 78;
+  std::string out;
+  for (const OptionInfo& o : options) {
+    std::string left = "  ";
+    if (!o.alias.empty()) left += std::string(o.alias) + ", ";
+    left += o.name;
+    if (!o.value.empty()) left += " " + std::string(o.value);
+    out += left;
+    if (left.size() + 1 > kHelpColumn) {
+      out += "\n" + std::string(kHelpColumn, ' ');
+    } else {
+      out += std::string(kHelpColumn - left.size(), ' ');
+    }
+    append_wrapped(out, o.help, kHelpColumn, kHelpColumn, kWidth);
+    out += "\n";
+  }
+  return out;
 }
 
 void set_manifest_dir(const Arguments& args) {

@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,29 @@
 #include "diagnostic.h"
 
 namespace hostgen::cli {
+
+// One option of the command line, as the help texts show it and the parser
+// knows it: `value` names its argument ("DIR"), empty for a flag; `alias` is
+// another name for it ("-o" for "--output").
+struct OptionInfo {
+  std::string_view name;
+  std::string_view value;
+  std::string_view help;
+  std::string_view alias = {};
+};
+
+// The options every command takes (parse_arguments handles them itself).
+inline constexpr OptionInfo kCommonOptions[] = {
+    {"--manifest-dir", "DIR",
+     "resolve relative description paths against DIR (in place of CARGO_MANIFEST_DIR; outside "
+     "cargo, with neither, against the current directory)"},
+    {"--message-format", "FORMAT",
+     "diagnostics on stderr: human (default) or json, one JSON object a line in rustc's "
+     "diagnostic shape"},
+    {"--color", "WHEN", "auto (default; off when NO_COLOR is set), always, never"},
+    {"--help", "", "print this help and do nothing else", "-h"},
+    {"--", "", "ends the options"},
+};
 
 struct Arguments {
   std::optional<std::string> manifest_dir;
@@ -40,6 +64,15 @@ struct Arguments {
 Arguments parse_arguments(const std::vector<std::string>& args,
                           std::initializer_list<std::string_view> flags = {},
                           std::initializer_list<std::string_view> value_options = {});
+// The same with the command's own options declared: each one with a value
+// is a value option, each one without a flag (its alias too; a value given
+// by alias is kept under the option's name).
+Arguments parse_arguments(const std::vector<std::string>& args, std::span<const OptionInfo> own);
+
+// The help lines of `options`, two columns:
+//   "  --manifest-dir DIR        resolve relative ..."
+// the help wrapped at 78 columns under its column.
+std::string option_lines(std::span<const OptionInfo> options);
 
 // Points CARGO_MANIFEST_DIR where relative description paths are to be
 // resolved: at --manifest-dir when given; otherwise, outside cargo (the

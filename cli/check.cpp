@@ -24,38 +24,6 @@
 namespace hostgen::cli {
 namespace {
 
-constexpr const char* kCheckUsage =
-    "Usage: hostgen check [OPTIONS] PATH...\n"
-    "\n"
-    "Loads each host-interface description PATH as the macros do and validates\n"
-    "it, reporting every problem on stderr. For each valid one prints a line:\n"
-    "  PATH: N modules, N functions, N value types\n"
-    "\n"
-    "Options:\n"
-    "  --manifest-dir DIR        resolve relative paths against DIR (in place of\n"
-    "                            CARGO_MANIFEST_DIR; outside cargo, with neither,\n"
-    "                            against the current directory)\n"
-    "  --deny-warnings           warnings make the exit status 1\n"
-    "  --fix                     apply the certain fixes in place: renumber exports\n"
-    "                            by position, correct a misspelt member or type\n"
-    "                            name that has one clear match; only the bytes of\n"
-    "                            the values fixed change. What it fixed goes to\n"
-    "                            stderr, with what is left\n"
-    "  --dry-run                 with --fix: print the fixes as a unified diff on\n"
-    "                            stdout and write nothing\n"
-    "  --list-rules              print the rules (code, level, what each reports)\n"
-    "                            and check nothing\n"
-    "  --message-format FORMAT   human (default) or json: one JSON object a line,\n"
-    "                            diagnostics in rustc's shape on stderr, summaries\n"
-    "                            on stdout\n"
-    "  --color WHEN              auto (default; off when NO_COLOR is set), always,\n"
-    "                            never\n"
-    "  --                        ends the options\n"
-    "\n"
-    "Exit status: 0 every description is valid; 1 errors were found (or, with\n"
-    "--deny-warnings, warnings); 2 usage error or output that fails; 101 the\n"
-    "loader panicked or memory ran out.\n";
-
 std::string counted(std::size_t n, std::string_view noun) {
   std::string text = std::to_string(n) + " " + std::string(noun);
   if (n != 1) text += "s";
@@ -150,40 +118,24 @@ std::optional<Root> load_checked(const std::string& path, Reporter& reporter, li
   return std::move(result.root);
 }
 
-int run_check(const std::vector<std::string>& args) {
-  Arguments parsed =
-      parse_arguments(args, {"--deny-warnings", "--list-rules", "--fix", "--dry-run"});
-  if (parsed.error) return usage_error(parsed, *parsed.error, kCheckUsage);
-  if (parsed.help) return print_help(kCheckUsage);
+int run_check(const Arguments& parsed, Reporter& reporter) {
   if (parsed.has_flag("--list-rules")) {
     if (int err = write_all(1, rule_list(parsed.format))) {
-      Reporter(parsed).error("io", "writing the rules: " + os_error_text(err));
+      reporter.error("io", "writing the rules: " + os_error_text(err));
       return 2;
     }
     return 0;
   }
-  if (parsed.positional.empty()) return usage_error(parsed, "no description named", kCheckUsage);
+  if (parsed.positional.empty()) throw UsageError{"no description named"};
   if (parsed.has_flag("--dry-run") && !parsed.has_flag("--fix")) {
-    return usage_error(parsed, "--dry-run is only for --fix", kCheckUsage);
+    throw UsageError{"--dry-run is only for --fix"};
   }
   set_manifest_dir(parsed);
   if (parsed.has_flag("--fix")) return fix::run_fix(parsed);
-  Reporter reporter(parsed);
-  try {
-    Output out(1);
-    for (const std::string& path : parsed.positional) {
-      check(path, reporter, out);
-      out.flush();
-    }
-  } catch (const WriteFailed& w) {
-    reporter.error("io", "writing the summary: " + os_error_text(w.err));
-    return 2;
-  } catch (const Panic& p) {
-    reporter.panicked(p.what());
-    return 101;
-  } catch (const std::bad_alloc&) {
-    reporter.error("out-of-memory", "out of memory checking the description");
-    return 101;
+  Output out(1);
+  for (const std::string& path : parsed.positional) {
+    check(path, reporter, out);
+    out.flush();
   }
   if (reporter.errors() != 0) return 1;
   if (reporter.warnings() != 0 && parsed.has_flag("--deny-warnings")) return 1;

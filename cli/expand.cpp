@@ -18,42 +18,6 @@
 namespace hostgen::cli {
 namespace {
 
-constexpr const char* kExpandUsage =
-    "Usage: hostgen expand [OPTIONS] MACRO [INPUT]\n"
-    "       hostgen expand --list\n"
-    "\n"
-    "Prints the expansion of MACRO as Rust source on stdout. INPUT is the text\n"
-    "between the macro's delimiters, lexed as Rust tokens; it is read from stdin\n"
-    "when absent.\n"
-    "\n"
-    "Options:\n"
-    "  --edition EDITION         2015, 2018, 2021 (default) or 2024: the edition\n"
-    "                            of the package the text is to compile in. The\n"
-    "                            compiler reads the names the macros emit as\n"
-    "                            edition 2021 in every package; names a later\n"
-    "                            edition refuses (`gen` in 2024) are printed\n"
-    "                            as raw identifiers (`r#gen`) so that the text\n"
-    "                            compiles there as the macros do\n"
-    "  --manifest-dir DIR        resolve a relative description path against DIR\n"
-    "                            (in place of CARGO_MANIFEST_DIR; outside cargo,\n"
-    "                            with neither, against the current directory)\n"
-    "  --message-format FORMAT   human (default) or json: one JSON object a line\n"
-    "  --color WHEN              auto (default; off when NO_COLOR is set), always,\n"
-    "                            never\n"
-    "  --list                    prints the name of every macro, one a line, and\n"
-    "                            nothing else\n"
-    "  --                        ends the options\n"
-    "\n"
-    "Every compile error the expansion holds is also reported on stderr:\n"
-    "  error: MESSAGE\n"
-    "   --> <input>:LINE:COLUMN\n"
-    "\n"
-    "Exit status: 0 no compile error; 1 one or more compile errors; 2 usage\n"
-    "error, input that does not lex, or input or output that fails (stdin\n"
-    "unreadable, stdout not taking the expansion); 101 the macro panicked or\n"
-    "memory ran out. The expansion is written item by item as it is made, so\n"
-    "with status 101 or 2 the output is incomplete and must be discarded.\n";
-
 constexpr const char* kInput = "<input>";
 
 // A diagnostic at bytes [begin, end) of the macro input; an empty range is
@@ -103,21 +67,11 @@ int out_of_memory(Reporter& reporter, const char* doing) {
   return 101;
 }
 
-int panicked(Reporter& reporter, const char* message) {
-  reporter.panicked(message);
-  return 101;
-}
-
 }  // namespace
 
-int run_expand(const std::vector<std::string>& args) {
-  Arguments parsed = parse_arguments(args, {"--list"}, {"--edition"});
-  if (parsed.error) return usage_error(parsed, *parsed.error, kExpandUsage);
-  if (parsed.help) return print_help(kExpandUsage);
+int run_expand(const Arguments& parsed, Reporter& reporter) {
   if (parsed.has_flag("--list")) {
-    if (!parsed.positional.empty()) {
-      return usage_error(parsed, "`--list` takes no macro or input", kExpandUsage);
-    }
+    if (!parsed.positional.empty()) throw UsageError{"`--list` takes no macro or input"};
     // The engine's macro table is the one list of macros.
     std::string names;
     for (std::uint32_t i = 0; i < kMacroCount; ++i) {
@@ -132,23 +86,20 @@ int run_expand(const std::vector<std::string>& args) {
           ? std::stoi(edition_text)
           : 0;
   if (!lint::is_edition(edition)) {
-    return usage_error(
-        parsed,
-        "invalid value `" + edition_text + "` for `--edition` (expected 2015, 2018, 2021 or 2024)",
-        kExpandUsage);
+    throw UsageError{"invalid value `" + edition_text +
+                     "` for `--edition` (expected 2015, 2018, 2021 or 2024)"};
   }
-  if (parsed.positional.empty()) return usage_error(parsed, "no macro named", kExpandUsage);
+  if (parsed.positional.empty()) throw UsageError{"no macro named"};
   if (parsed.positional.size() > 2) {
-    return usage_error(parsed, "unexpected argument `" + parsed.positional[2] + "`", kExpandUsage);
+    throw UsageError{"unexpected argument `" + parsed.positional[2] + "`"};
   }
   const std::string& macro = parsed.positional[0];
   std::optional<MacroId> id = macro_by_name(macro);
-  if (!id) return usage_error(parsed, "unknown macro `" + macro + "`", kExpandUsage);
+  if (!id) throw UsageError{"unknown macro `" + macro + "`"};
 
-  Reporter reporter(parsed);
   std::string input;
   if (parsed.positional.size() == 2) {
-    input = std::move(parsed.positional[1]);
+    input = parsed.positional[1];
   } else {
     try {
       if (int err = read_all(0, input)) {
@@ -178,28 +129,17 @@ int run_expand(const std::vector<std::string>& args) {
   // The expansion is printed while it is made, item by item, so that a
   // huge one never sits in memory whole.
   PrintedExpansion expansion;
-  try {
-    Output out(1);
-    if (edition <= lint::kMacroNamesEdition) {
-      expansion =
-          expand_printed(*id, lexed->value(), [&](std::string_view chunk) { out.write(chunk); });
-    } else {
-      RawNames raw(edition, [&](std::string_view chunk) { out.write(chunk); });
-      expansion =
-          expand_printed(*id, lexed->value(), [&](std::string_view chunk) { raw.write(chunk); });
-      raw.finish();
-    }
-    out.flush();
-  } catch (const WriteFailed& w) {
-    reporter.error("io", "writing the expansion: " + os_error_text(w.err));
-    return 2;
-  } catch (const Panic& p) {
-    return panicked(reporter, p.what());
-  } catch (const std::bad_alloc&) {
-    return panicked(reporter, "out of memory");
-  } catch (const std::exception& e) {
-    return panicked(reporter, e.what());
+  Output out(1);
+  if (edition <= lint::kMacroNamesEdition) {
+    expansion =
+        expand_printed(*id, lexed->value(), [&](std::string_view chunk) { out.write(chunk); });
+  } else {
+    RawNames raw(edition, [&](std::string_view chunk) { out.write(chunk); });
+    expansion =
+        expand_printed(*id, lexed->value(), [&](std::string_view chunk) { raw.write(chunk); });
+    raw.finish();
   }
+  out.flush();
 
   const std::vector<GeneratorError>& errors = expansion.compile_errors;
   if (!errors.empty()) {

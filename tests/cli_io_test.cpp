@@ -74,6 +74,8 @@ std::vector<Command> commands() {
   return {
       {{"expand", "generate_synth_wasm_expr_type", "\"" + kExample + "\""}, "the expansion"},
       {{"check", kExample}, "the summary"},
+      {{"diff", kExample, kExample}, "the report"},
+      {{"doc", kExample}, "'<stdout>'"},
       {{"--help"}, "the help text"},
   };
 }

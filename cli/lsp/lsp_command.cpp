@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "args.h"
+#include "commands.h"
 #include "lsp/framing.h"
 #include "lsp/server.h"
 #include "lsp/stdio.h"
@@ -13,36 +14,9 @@
 #include "reporter.h"
 
 namespace hostgen::cli::lsp {
-namespace {
-
-constexpr const char* kLspUsage =
-    "Usage: hostgen lsp [OPTIONS]\n"
-    "\n"
-    "Runs a language server for host-interface descriptions on stdin and\n"
-    "stdout (JSON-RPC 2.0 with LSP's Content-Length framing), for editors that\n"
-    "start a server by command. For each open description it publishes check's\n"
-    "diagnostics, offers check --fix's fixes as code actions (one per\n"
-    "diagnostic, and fix all), shows hovers for functions and type names, and\n"
-    "completes type and member names. A JSON document counts as a description\n"
-    "when its \"$schema\" names host-interface.schema.json, or when its path\n"
-    "matches one of the glob patterns of the initialization option\n"
-    "\"descriptions\" (e.g. [\"env.json\", \"**/interface/*.json\"]).\n"
-    "\n"
-    "Options:\n"
-    "  --manifest-dir DIR        resolve relative paths against DIR\n"
-    "  --                        ends the options\n"
-    "\n"
-    "Exit status: 0 after shutdown and exit; 1 when the input ended or exit\n"
-    "came without shutdown; 2 usage error or output that fails.\n";
-
-}  // namespace
-
-int run_lsp(const std::vector<std::string>& args, std::string version) {
-  Arguments parsed = parse_arguments(args);
-  if (parsed.error) return usage_error(parsed, *parsed.error, kLspUsage);
-  if (parsed.help) return print_help(kLspUsage);
+int run_lsp(const Arguments& parsed, Reporter&) {
   if (!parsed.positional.empty()) {
-    return usage_error(parsed, "unexpected argument `" + parsed.positional[0] + "`", kLspUsage);
+    throw UsageError{"unexpected argument `" + parsed.positional[0] + "`"};
   }
   set_manifest_dir(parsed);
   use_binary_stdio();
@@ -51,7 +25,7 @@ int run_lsp(const std::vector<std::string>& args, std::string version) {
       [&](std::string body) {
         if (write_error == 0) write_error = write_all(1, frame(body));
       },
-      std::move(version));
+      HOSTGEN_VERSION);
   FrameReader reader([](char* into, std::size_t capacity) { return read_some(0, into, capacity); });
   while (!server.exited() && write_error == 0) {
     FrameReader::Frame f;

@@ -4,10 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "args.h"
+
+namespace hostgen::cli {
+class Reporter;
+}
+
 namespace hostgen::cli::lsp {
 
-// Takes the arguments after `lsp` and the version the server reports;
-// gives the exit status.
-int run_lsp(const std::vector<std::string>& args, std::string version);
+// Serves on stdin and stdout until the client exits; gives the exit status.
+int run_lsp(const Arguments& args, Reporter& reporter);
 
 }  // namespace hostgen::cli::lsp
