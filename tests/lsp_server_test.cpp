@@ -406,6 +406,33 @@ TEST(LspServer, DiagnosticsAndTheRenumberingAction) {
   EXPECT_TRUE(diagnostics_of(sent).items().empty());
 }
 
+// A misspelt member's quick fix renames just its key; an uncertain type
+// gets no action.
+TEST(LspServer, QuickFixesAreTheCertainSuggestions) {
+  Session s;
+  s.initialize();
+  const std::string text =
+      "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [\n"
+      "  {\"export\": \"_\", \"name\": \"f\", \"args\": [{\"name\": \"a\", \"type\": "
+      "\"X32Val\"}],\n"
+      "   \"return\": \"Void\", \"dcos\": \"d\"}]}]}\n";
+  s.notify("textDocument/didOpen", open_params(text));
+  std::vector<Value> sent = s.request(
+      2, "textDocument/codeAction",
+      R"({"textDocument":{"uri":"file:///w/env.json"},"range":{"start":{"line":0,"character":0},)"
+      R"("end":{"line":3,"character":0}},"context":{"diagnostics":[],"only":["quickfix"]}})");
+  ASSERT_EQ(answer_code(sent), 0);
+  const Value actions = *sent[0].find("result");
+  ASSERT_EQ(actions.items().size(), 1u) << write_json(actions);
+  EXPECT_EQ(actions.items()[0].string_at("title"),
+            std::optional<std::string_view>(R"(Rename member "dcos" to "docs")"));
+  const Value& edits =
+      *actions.items()[0].find("edit")->find("changes")->find("file:///w/env.json");
+  std::string expected = text;
+  expected.replace(expected.find("\"dcos\""), 6, "\"docs\"");
+  EXPECT_EQ(apply(text, edits), expected);
+}
+
 TEST(LspServer, OnlyDescriptionsAreChecked) {
   Session s;
   s.request(1, "initialize", R"({"capabilities":{}})");
