@@ -2,8 +2,8 @@
 # `cargo install --path crates/hostgen-cli` gives the same `hostgen` as the
 # CMake build: the installed command's expansion of every macro over
 # examples/env.json, its check of that file and its version are byte for
-# byte the CMake build's. The macros and their example inputs are the ones
-# the command itself lists.
+# byte the CMake build's. The macros are the ones the command lists, with
+# the example inputs of its help.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -30,17 +30,20 @@ same() { # NAME ARGS...: both succeed with output, and the same stdout, stderr a
   fi
 }
 
-# "  MACRO   INPUT: example" lines of the command's help.
-mapfile -t listed < <("$cmake_hostgen" --help | sed -n 's/^  \(generate_[a-z_]*\) *INPUT: \(.*\)$/\1 \2/p')
-if ((${#listed[@]} == 0)); then
-  fail "the command lists its macros" "$("$cmake_hostgen" --help)"
+# Every macro the command lists, with the example input its help gives
+# (a description path stands for examples/env.json).
+mapfile -t macros < <("$cmake_hostgen" expand --list)
+if ((${#macros[@]} == 0)); then
+  fail "the command lists its macros" "$("$cmake_hostgen" expand --list 2>&1)"
 fi
-for line in "${listed[@]}"; do
-  macro=${line%% *}
-  input=${line#* }
+help=$("$cmake_hostgen" --help)
+for macro in "${macros[@]}"; do
+  input=$(sed -n "s/^  $macro *INPUT: \(.*\)\$/\1/p" <<<"$help")
   input=${input//path\/to\/env.json/examples/env.json}
+  [[ -n "$input" ]] || input='"examples/env.json"'
   same "expand $macro $input" expand --manifest-dir "$root" "$macro" "$input"
 done
+same "expand --list" expand --list
 same "check examples/env.json" check examples/env.json
 same "--version" --version
 finish
