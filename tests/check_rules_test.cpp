@@ -214,19 +214,38 @@ TEST(CheckRules, OverFullModulesAndVeryLargeExpansions) {
                      {"error[module-size] 4034:1 too many functions in module 'big' in "
                       "'full.json': have 4033, limit is 4032"});
 
-  std::string args;
-  for (int i = 0; i < 2000; ++i) {
-    args += std::string(i ? ", " : "") + "{\"name\": \"a" + std::to_string(i) +
-            "\", \"type\": \"VecObject\"}";
+  // One function of N object arguments: N tests of N arguments each. The
+  // size counted decides, not the estimate: 1,230 arguments are estimated
+  // past half the limit and counted below it; 1,400 are estimated below the
+  // limit and counted past it.
+  struct Case {
+    int arguments;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {1230, {}},
+      {1400,
+       {"warning[large-expansion] 2:25 " + kDispatch +
+        " would expand to about 104 MB of Rust source\n"
+        "    note: function \"f0\" accounts for about 99% of it: 1,400 invalid-object-handle "
+        "tests of 1,400 arguments each, which grow as the square of its object arguments"}},
+      {2000,
+       {"warning[large-expansion] 2:25 " + kDispatch +
+        " would expand to about 212 MB of Rust source\n"
+        "    note: function \"f0\" accounts for about 99% of it: 2,000 invalid-object-handle "
+        "tests of 2,000 arguments each, which grow as the square of its object arguments"}},
+  };
+  for (const Case& c : cases) {
+    std::string args;
+    for (int i = 0; i < c.arguments; ++i) {
+      args += std::string(i ? ", " : "") + "{\"name\": \"a" + std::to_string(i) +
+              "\", \"type\": \"VecObject\"}";
+    }
+    const std::string name = "wide" + std::to_string(c.arguments) + ".json";
+    dir.write(name, "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [\n" +
+                        functions_json(1, args) + "]}]}");
+    expect_diagnostics(dir.path().string(), name, c.expected);
   }
-  dir.write("wide.json", "{\"modules\": [{\"name\": \"m\", \"export\": \"m\", \"functions\": [\n" +
-                             functions_json(1, args) + "]}]}");
-  expect_diagnostics(
-      dir.path().string(), "wide.json",
-      {"warning[large-expansion] 2:25 " + kDispatch +
-       " would expand to about 167 MB of Rust source\n"
-       "    note: function \"f0\" alone accounts for about 165 MB: 2,000 invalid-object-handle "
-       "tests of 2,000 arguments each, which grow as the square of its object arguments"});
 }
 
 }  // namespace

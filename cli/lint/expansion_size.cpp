@@ -160,8 +160,10 @@ std::string megabytes(double bytes) {
   return buf;
 }
 
-// Expansions past this many bytes of source are reported.
-constexpr double kLargeExpansion = 100e6;
+// Expansions past this many bytes of text are reported.
+constexpr std::size_t kLargeExpansion = 100'000'000;
+// Counting stops here: what is larger is "more than" this.
+constexpr std::size_t kCountLimit = 1'000'000'000;
 
 }  // namespace
 
@@ -172,15 +174,27 @@ std::array<ExpansionEstimate, 4> estimate_expansions(const Root& root) {
 
 void check_expansion_sizes(const Input& in, Diagnostics& out) {
   for (const ExpansionEstimate& e : estimate_expansions(in.root)) {
-    if (e.bytes < kLargeExpansion) continue;
+    // The estimate is within a tenth of the text: a description far below
+    // the limit is not expanded to learn its size.
+    if (e.bytes < kLargeExpansion / 2) continue;
+    std::size_t bytes = 0;
+    try {
+      bytes = expansion_bytes(e.macro, in.root, kCountLimit);
+    } catch (const Panic&) {
+      continue;  // a name the macro refuses: the identifier rules report it
+    }
+    if (bytes < kLargeExpansion) continue;
     const SourcePosition none;
     Diagnostic d = diagnostic_at(in, rule("large-expansion"),
-                                 std::string(macro_name(e.macro)) + " would expand to about " +
-                                     megabytes(e.bytes) + " of Rust source",
+                                 std::string(macro_name(e.macro)) + " would expand to " +
+                                     (bytes > kCountLimit ? "more than " + megabytes(kCountLimit)
+                                                          : "about " + megabytes(bytes)) +
+                                     " of Rust source",
                                  e.largest != nullptr ? e.largest->name_at : none);
     if (e.largest != nullptr) {
-      d.notes.push_back(note("function " + quoted(e.largest->name) + " alone accounts for about " +
-                             megabytes(e.largest_bytes) + ": " + e.largest_reason));
+      const long share = std::lround(100 * e.largest_bytes / e.bytes);
+      d.notes.push_back(note("function " + quoted(e.largest->name) + " accounts for about " +
+                             std::to_string(share) + "% of it: " + e.largest_reason));
     }
     out.push_back(std::move(d));
   }

@@ -128,8 +128,8 @@ inline constexpr Rule kRules[] = {
      "a bidirectional-control or invisible character (U+202E, U+200B, ...) in any text",
      check_invisible_characters},
     {"large-expansion", Level::Warning, Stage::Names,
-     "a macro whose expansion is estimated at more than 100 MB of source (from counts and name "
-     "lengths, within a few percent), with the function that contributes most",
+     "a macro whose expansion is more than 100 MB of Rust text (counted by running its "
+     "generators when an estimate comes near), with the function that contributes most",
      check_expansion_sizes},
     {"missing-function", Level::Warning, Stage::Names,
      "a function whose module builder the dispatch or linear-memory test macro always calls "

@@ -36,6 +36,7 @@
 #include "base/result.h"
 #include "description.h"
 #include "error.h"
+#include "expansion_bytes.h"
 #include "fixed_calls.h"
 #include "identifier_uses.h"
 #include "item_sink.h"
