@@ -4,7 +4,8 @@
 # invoking-package fixture's tests and the reference host's (cargo test),
 # both crates under clippy with warnings denied, the dispatch tests of a
 # description whose function names look like mended test names
-# (tests/fixture), the plug-in
+# (tests/fixture), every macro's expansion inside rustc against the CLI's
+# printed output (tests/fixture/same_as_cli_test.py), the plug-in
 # loaded by rust-analyzer's proc-macro server (as editors load it), the
 # compile-failure cases and the rebuild-tracking check (tests/compile_fail),
 # and `hostgen check --message-format json` read as rustc's messages by
@@ -67,6 +68,15 @@ for a in "${cargo_args[@]}"; do harness_args+=("--cargo-arg=$a"); done
 echo "== cargo test: wrong-type test names (tests/fixture/wrong_type_names_test.py)"
 python3 "$root/tests/fixture/wrong_type_names_test.py" --target-dir "$target" "${harness_args[@]}" ||
   status=1
+
+echo "== inside rustc, every expansion is the CLI's (tests/fixture/same_as_cli_test.py)"
+hostgen=$root/build/hostgen
+if [[ ! -x "$hostgen" ]] || [[ -n $(find "$root/crates/hostgen/engine" "$root/cli" -newer "$hostgen" -print -quit) ]]; then
+  (cd "$root" && cmake --preset default >/dev/null && cmake --build --preset default -j 6 --target hostgen) ||
+    status=1
+fi
+python3 "$root/tests/fixture/same_as_cli_test.py" --hostgen "$hostgen" --target-dir "$target" \
+  "${harness_args[@]}" || status=1
 
 echo "== the plug-in in rust-analyzer's proc-macro server (tests/rust_analyzer_srv_test.py)"
 python3 "$root/tests/rust_analyzer_srv_test.py" --target-dir "$target" "${harness_args[@]}" || status=1
