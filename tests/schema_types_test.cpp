@@ -1,6 +1,5 @@
 // The description schema offers, as type-name suggestions, exactly the value
-// types the generators know by name: the dispatch tests' type hierarchy and
-// the expression type's subtype table.
+// types the generators know by name (the ones check's type-name rule knows).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,9 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "hostgen.h"
 #include "json/reader.h"
-#include "synth_dispatch_host_fn_tests/wrong_type_tests.h"
-#include "synth_wasm_expr_type/catalogue.h"
 
 namespace hostgen {
 namespace {
@@ -48,12 +46,8 @@ TEST(Schema, OffersTheValueTypesTheGeneratorsKnow) {
     EXPECT_TRUE(offered.insert(name).second) << name << " twice";
   }
 
-  const auto& hierarchy = synth_dispatch_host_fn_tests::TypeHierarchy::get().types;
-  std::set<std::string> known(hierarchy.begin(), hierarchy.end());
-  for (const synth_wasm_expr_type::SubtypeRow& row : synth_wasm_expr_type::subtype_table()) {
-    known.insert(std::string(row.supertype));
-    known.insert(std::string(row.subtype));
-  }
+  const std::vector<std::string> types = plan::known_value_types();
+  const std::set<std::string> known(types.begin(), types.end());
   EXPECT_EQ(offered, known);
 }
 
