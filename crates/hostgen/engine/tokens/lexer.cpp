@@ -72,7 +72,7 @@ struct Frame {
 
 class Lexer {
  public:
-  Lexer(std::string_view s, LexOptions o) : s_(s), opt_(o) {}
+  Lexer(std::string_view s, LexOptions o, RecentTexts& texts) : s_(s), opt_(o), texts_(texts) {}
 
   Result<TokenStream, LexError> run() {
     stack_.push_back(Frame{TokenStream(), Delimiter::None, 0});
@@ -525,7 +525,7 @@ class Lexer {
   LexOptions opt_;
   std::size_t i_ = 0;
   std::vector<Frame> stack_;
-  RecentTexts texts_;
+  RecentTexts& texts_;
   bool failed_ = false;
   LexError err_;
 };
@@ -533,7 +533,11 @@ class Lexer {
 }  // namespace
 
 Result<TokenStream, LexError> lex(std::string_view text, LexOptions options) {
-  return Lexer(text, options).run();
+  // Kept from call to call: a reader that lexes an expansion item by item
+  // (the CLI's printer) would otherwise set up and clear the table for
+  // every item. Per thread, as a text's count is not atomic.
+  thread_local RecentTexts texts;
+  return Lexer(text, options, texts).run();
 }
 
 LineColumn line_column(std::string_view text, std::size_t offset) {
