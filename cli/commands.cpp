@@ -121,7 +121,8 @@ constexpr CommandInfo kCommandTable[] = {
      "completes type and member names. A JSON document counts as a description\n"
      "when its \"$schema\" names host-interface.schema.json, or when its path\n"
      "matches one of the glob patterns of the initialization option\n"
-     "\"descriptions\" (e.g. [\"env.json\", \"**/interface/*.json\"]).\n",
+     "\"descriptions\" or of the setting hostgen.descriptions (e.g.\n"
+     "[\"env.json\", \"**/interface/*.json\"]).\n",
      {},
      "Exit status: 0 after shutdown and exit; 1 when the input ended or exit\n"
      "came without shutdown; 2 usage error or output that fails.\n",

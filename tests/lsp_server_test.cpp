@@ -439,6 +439,13 @@ TEST(LspServer, OnlyDescriptionsAreChecked) {
   // No pattern names it and it declares no schema.
   EXPECT_TRUE(
       s.notify("textDocument/didOpen", open_params("{}", "file:///w/package.json")).empty());
+  // A setting that names it: checked from then on.
+  const std::vector<Value> named =
+      s.notify("workspace/didChangeConfiguration",
+               R"({"settings":{"hostgen":{"descriptions":["package.json"]}}})");
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].find("params")->string_at("uri"),
+            std::optional<std::string_view>("file:///w/package.json"));
   const std::string declared =
       R"({"$schema": "../schema/host-interface.schema.json", "modules": 1})";
   const Value d = diagnostics_of(s.notify("textDocument/didOpen", open_params(declared)));

@@ -260,19 +260,34 @@ void Server::notification(const std::string& method, const Value* params) {
     did_change(*params);
   } else if (method == "textDocument/didClose") {
     did_close(*params);
+  } else if (method == "workspace/didChangeConfiguration") {
+    // {"settings": {"hostgen": {"descriptions": [...]}}}: new patterns, and
+    // the open documents they name are checked from now on.
+    const Value* settings = object_at(object_at(params, "settings"), "hostgen");
+    if (settings != nullptr && read_patterns(*settings)) {
+      for (auto& [uri, doc] : documents_) {
+        if (doc.description || !is_description(doc.path, doc.text)) continue;
+        doc.description = true;
+        publish(doc);
+      }
+    }
   }
   // Anything else ("initialized", "$/cancelRequest", saves, settings) asks
   // nothing of this server.
 }
 
-Value Server::initialize(const Value* params) {
-  if (const Value* options = object_at(params, "initializationOptions")) {
-    if (const Value* list = options->find("descriptions"); list != nullptr && list->is_array()) {
-      for (const Value& p : list->items()) {
-        if (p.is_string()) patterns_.push_back(p.as_string());
-      }
-    }
+bool Server::read_patterns(const Value& options) {
+  const Value* list = options.find("descriptions");
+  if (list == nullptr || !list->is_array()) return false;
+  patterns_.clear();
+  for (const Value& p : list->items()) {
+    if (p.is_string()) patterns_.push_back(p.as_string());
   }
+  return true;
+}
+
+Value Server::initialize(const Value* params) {
+  if (const Value* options = object_at(params, "initializationOptions")) read_patterns(*options);
   Value sync = Value::object({{"openClose", true}, {"change", 2}});
   Value actions = Value::object({{"codeActionKinds", Value::array({"quickfix", "source.fixAll"})}});
   Value completion = Value::object({{"triggerCharacters", Value::array({"\""})}});

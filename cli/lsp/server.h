@@ -6,7 +6,8 @@
 // requests before `initialize` get ServerNotInitialized, unknown methods
 // MethodNotFound, malformed messages ParseError or InvalidRequest. For the
 // documents it is told about (open, changed in full or incrementally,
-// closed) that are descriptions, it publishes `check`'s diagnostics and
+// closed) that are descriptions (they declare the schema, or a pattern of
+// the "descriptions" option or setting names them), it publishes `check`'s diagnostics and
 // offers `check --fix`'s fixes as code actions, hovers for functions and
 // type names, and completion of type and member names.
 #pragma once
@@ -82,6 +83,8 @@ class Server {
   void notify(std::string method, Value params);
 
   Value initialize(const Value* params);
+  // Takes the "descriptions" patterns of `options`, if it has them.
+  bool read_patterns(const Value& options);
   void did_open(const Value& params);
   void did_change(const Value& params);
   void did_close(const Value& params);
