@@ -7,6 +7,7 @@
 #include "args.h"
 #include "commands.h"
 #include "output.h"
+#include "platform/platform.h"
 #include "reporter.h"
 
 namespace {
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   using namespace hostgen::cli;
   occupy_closed_standard_descriptors();
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    return run(hostgen::platform::command_line_arguments(argc, argv));
   } catch (const std::bad_alloc&) {
     write_stderr("error: out of memory\n");
   } catch (const std::exception& e) {

@@ -66,8 +66,9 @@ TEST(PlatformFiles, IdentityIsTheFileNotThePath) {
 
 TEST(PlatformFiles, RunProcessPassesEveryArgumentAsItIs) {
   // Arguments a shell or the command-line parser would change: blanks,
-  // quotes, backslashes before a quote and at the end, `$`, `;`, an empty one.
-  const std::string tricky = "x \"a b\" \\\"q\\\\\" $HOME; `id` \\";
+  // quotes, backslashes before a quote and at the end, `$`, `;`, an empty one,
+  // and characters no narrow code page holds (they reach the command whole).
+  const std::string tricky = "x \"a b\" \\\"q\\\\\" $HOME; `id` \u00e9\U00010D4A \\";
   platform::ErrorCode error = 0;
   std::optional<platform::ProcessOutcome> r = platform::run_process(
       {HOSTGEN_CLI_PATH, "expand", "generate_env_meta_consts", tricky}, error);

@@ -129,4 +129,11 @@ struct ProcessOutcome {
 // (ENOENT or ERROR_FILE_NOT_FOUND: no such program).
 std::optional<ProcessOutcome> run_process(const std::vector<std::string>& argv, ErrorCode& error);
 
+// The program's arguments after its name, in UTF-8. On POSIX they are
+// `argv[1..argc)` as they came; on Windows the narrow `argv` is in the
+// console's code page, which cannot hold most characters, so they are
+// split again from the wide command line (the C runtime's rules) and
+// encoded as UTF-8 like every path the platform layer takes.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
 }  // namespace hostgen::platform

@@ -305,6 +305,11 @@ std::optional<ProcessOutcome> run_process(const std::vector<std::string>& argv, 
   return outcome;
 }
 
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  if (argc < 1) return {};
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 }  // namespace hostgen::platform
 
 #endif

@@ -428,6 +428,69 @@ std::optional<ProcessOutcome> run_process(const std::vector<std::string>& argv, 
   return outcome;
 }
 
+namespace {
+
+// Splits a command line after the program's name as the C runtime does:
+// blanks separate arguments outside quotes; 2n backslashes before a quote
+// are n backslashes and the quote opens or closes a quoted stretch (`""`
+// inside one is a literal quote); 2n+1 backslashes before a quote are n
+// backslashes and a literal quote; other backslashes are themselves.
+std::vector<std::wstring> split_arguments(const wchar_t* line) {
+  std::vector<std::wstring> args;
+  const wchar_t* p = line;
+  // The program's name: up to a blank, quotes only grouping, no escapes.
+  bool quoted = false;
+  while (*p != L'\0' && (quoted || (*p != L' ' && *p != L'\t'))) {
+    if (*p == L'"') quoted = !quoted;
+    ++p;
+  }
+  while (true) {
+    while (*p == L' ' || *p == L'\t') ++p;
+    if (*p == L'\0') break;
+    std::wstring arg;
+    quoted = false;
+    while (*p != L'\0' && (quoted || (*p != L' ' && *p != L'\t'))) {
+      std::size_t slashes = 0;
+      while (*p == L'\\') {
+        ++slashes;
+        ++p;
+      }
+      if (*p == L'"') {
+        arg.append(slashes / 2, L'\\');
+        if (slashes % 2 == 1) {
+          arg.push_back(L'"');
+        } else if (quoted && p[1] == L'"') {
+          arg.push_back(L'"');
+          ++p;
+        } else {
+          quoted = !quoted;
+        }
+        ++p;
+      } else {
+        arg.append(slashes, L'\\');
+        if (*p != L'\0' && (quoted || (*p != L' ' && *p != L'\t'))) arg.push_back(*p++);
+      }
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+}  // namespace
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+  const wchar_t* line = ::GetCommandLineW();
+  if (line == nullptr) {
+    if (argc < 1) return {};
+    return std::vector<std::string>(argv + 1, argv + argc);
+  }
+  std::vector<std::string> args;
+  for (const std::wstring& arg : split_arguments(line)) {
+    args.push_back(from_wide(arg.data(), arg.size()));
+  }
+  return args;
+}
+
 }  // namespace hostgen::platform
 
 #endif
