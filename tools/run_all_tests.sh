@@ -31,10 +31,11 @@ stage() {
   shift
   echo
   echo "==== $name"
+  local started=$SECONDS
   if "$@"; then
-    echo "==== $name: ok"
+    echo "==== $name: ok ($((SECONDS - started)) s)"
   else
-    echo "==== $name: FAILED"
+    echo "==== $name: FAILED ($((SECONDS - started)) s)"
     failed+=("$name")
   fi
 }
