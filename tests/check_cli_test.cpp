@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -429,10 +428,9 @@ TEST(CheckCli, ColourOnATerminal) {
   }
 }
 
-// A description of 100,000 functions, made by the committed generator.
-// A description of 100,000 functions checks in one pass. Its speed is
-// measured by the benchmarks (bench/run.sh); the bound here only catches a
-// hang or a quadratic path, never a slow machine.
+// A description of 100,000 functions, made by the committed generator,
+// checks in one pass. Its speed is measured by the benchmarks (bench/run.sh),
+// not here: a hang is caught by the test runner's time limit.
 TEST(CheckCli, LargeDescriptionChecks) {
   TempDir dir;
   const std::string path = (dir.path() / "big.json").string();
@@ -441,12 +439,9 @@ TEST(CheckCli, LargeDescriptionChecks) {
                        "--functions", "100000", "--out", path});
   ASSERT_EQ(gen.code, 0) << gen.err;
 
-  auto start = std::chrono::steady_clock::now();
   Outcome r = check({path});
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.rfind(path + ": 34 modules, 100000 functions, ", 0), 0u) << r.out;
-  EXPECT_LT(seconds, 60.0);
 }
 
 }  // namespace
