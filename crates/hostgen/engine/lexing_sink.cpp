@@ -3,12 +3,11 @@
 #include <utility>
 
 #include "base/result.h"
-#include "tokens/lexer.h"
 
 namespace hostgen {
 
 void LexingSink::take_items() {
-  Result<TokenStream, LexError> lexed = lex(SinkText::text);
+  Result<TokenStream, LexError> lexed = lex(SinkText::text, texts_);
   if (!lexed) {
     throw Panic("the engine wrote items that do not lex: " + lexed.error().message);
   }

@@ -6,6 +6,7 @@
 
 #include "error.h"
 #include "item_sink.h"
+#include "tokens/lexer.h"
 #include "tokens/token.h"
 
 namespace hostgen {
@@ -32,6 +33,8 @@ class LexingSink : private detail::SinkText, public ItemSink {
  private:
   // Written text that does not lex is a fault of the engine: a Panic.
   void take_items() final;
+
+  RecentTexts texts_;  // one table for every item this sink lexes
 };
 
 // Keeps every item and error, in order, in one stream.

@@ -46,24 +46,6 @@ bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The texts of recently lexed identifiers and literals, in a fixed number of
-// slots chosen by hash: a text seen again shares the slot's heap text, so
-// that repeated names (keywords, common identifiers, small numbers) cost a
-// token each rather than a token and an allocation. A slot holds the last
-// text that hashed to it.
-class RecentTexts {
- public:
-  SharedText get(std::string_view text) {
-    SharedText& slot = slots_[std::hash<std::string_view>{}(text) & (kSlots - 1)];
-    if (slot.view() != text) slot = SharedText(text);
-    return slot;
-  }
-
- private:
-  static constexpr std::size_t kSlots = 1024;
-  std::array<SharedText, kSlots> slots_;
-};
-
 struct Frame {
   TokenStream stream;
   Delimiter delimiter;
@@ -532,11 +514,18 @@ class Lexer {
 
 }  // namespace
 
+SharedText RecentTexts::get(std::string_view text) {
+  SharedText& slot = slots_[std::hash<std::string_view>{}(text) & (kSlots - 1)];
+  if (slot.view() != text) slot = SharedText(text);
+  return slot;
+}
+
 Result<TokenStream, LexError> lex(std::string_view text, LexOptions options) {
-  // Kept from call to call: a reader that lexes an expansion item by item
-  // (the CLI's printer) would otherwise set up and clear the table for
-  // every item. Per thread, as a text's count is not atomic.
-  thread_local RecentTexts texts;
+  RecentTexts texts;
+  return Lexer(text, options, texts).run();
+}
+
+Result<TokenStream, LexError> lex(std::string_view text, RecentTexts& texts, LexOptions options) {
   return Lexer(text, options, texts).run();
 }
 

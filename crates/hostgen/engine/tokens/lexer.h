@@ -1,6 +1,8 @@
 // Lexer for Rust source text into token streams.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +33,26 @@ struct LexOptions {
 // Example: lex("fn f() -> u8 { 1 }") gives `fn`, `f`, (), '-' Joint, '>',
 // `u8`, {1}.
 Result<TokenStream, LexError> lex(std::string_view text, LexOptions options = {});
+
+// The texts of recently lexed identifiers and literals, in a fixed number of
+// slots chosen by hash: a text seen again shares the slot's heap text, so
+// that repeated names (keywords, common identifiers, small numbers) cost a
+// token each rather than a token and an allocation. A slot holds the last
+// text that hashed to it. A reader that lexes many texts (an expansion item
+// by item) keeps one table for all of them instead of filling a new one
+// per text; the table is its own, never shared between callers.
+class RecentTexts {
+ public:
+  SharedText get(std::string_view text);
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  std::array<SharedText, kSlots> slots_;
+};
+
+// lex() with the caller's table of recent texts.
+Result<TokenStream, LexError> lex(std::string_view text, RecentTexts& texts,
+                                  LexOptions options = {});
 
 // Converts a byte offset to a 1-based line and a 1-based column counted in
 // characters (not bytes).
