@@ -24,35 +24,4 @@ std::size_t token_end(std::string_view text, std::size_t at) {
   return i;
 }
 
-std::string json_string(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : s) {
-    const auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (b < 0x20) {
-      out += "\\u00";
-      out.push_back(kHex[b >> 4]);
-      out.push_back(kHex[b & 15]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('"');
-  return out;
-}
-
-std::size_t offset_of_line_column(std::string_view text, std::size_t line, std::size_t column) {
-  std::size_t start = 0;
-  for (std::size_t l = 1; l < line; ++l) {
-    std::size_t newline = text.find('\n', start);
-    if (newline == std::string_view::npos) return text.size();
-    start = newline + 1;
-  }
-  std::size_t offset = start + (column > 0 ? column - 1 : 0);
-  return offset < text.size() ? offset : text.size();
-}
-
 }  // namespace hostgen::cli::fix

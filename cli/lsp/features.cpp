@@ -8,21 +8,11 @@
 #include "lint/rules.h"
 #include "lsp/cursor_context.h"
 #include "lsp/server.h"
+#include "text_escape.h"
 #include "tokens/ident.h"
 
 namespace hostgen::cli::lsp {
 namespace {
-
-std::optional<Position> position_of(const Value* v) {
-  if (v == nullptr || !v->is_object()) return std::nullopt;
-  const Value* line = v->find("line");
-  const Value* character = v->find("character");
-  if (line == nullptr || character == nullptr) return std::nullopt;
-  auto l = line->as_int();
-  auto c = character->as_int();
-  if (!l || !c || *l < 0 || *c < 0) return std::nullopt;
-  return Position{static_cast<std::size_t>(*l), static_cast<std::size_t>(*c)};
-}
 
 // Whether the code actions asked for (context.only) include `kind`: a kind
 // includes those below it, "source" includes "source.fixAll".
@@ -84,8 +74,8 @@ Value Server::code_actions(Document& doc, const Value& params) {
   Document::Analysis& a = analysis(doc);
   Value actions = Value::array();
   auto r = params.find("range");
-  auto start = position_of(r != nullptr ? r->find("start") : nullptr);
-  auto end = position_of(r != nullptr ? r->find("end") : nullptr);
+  auto start = position_at(r != nullptr ? r->find("start") : nullptr);
+  auto end = position_at(r != nullptr ? r->find("end") : nullptr);
   if (!start || !end) return actions;
   std::size_t begin = lines(doc).offset(*start), stop = lines(doc).offset(*end);
   if (stop < begin) std::swap(begin, stop);
@@ -163,7 +153,7 @@ Value Server::code_actions(Document& doc, const Value& params) {
 
 Value Server::hover(Document& doc, const Value& params) {
   Document::Analysis& a = analysis(doc);
-  auto at = position_of(params.find("position"));
+  auto at = position_at(params.find("position"));
   if (!at || !a.check.root || !a.tree) return Value();
   const std::size_t offset = lines(doc).offset(*at);
   const Root& root = *a.check.root;
@@ -231,7 +221,7 @@ Value Server::hover(Document& doc, const Value& params) {
 
 Value Server::completion(Document& doc, const Value& params) {
   Value items = Value::array();
-  auto at = position_of(params.find("position"));
+  auto at = position_at(params.find("position"));
   if (!at) return items;
   analysis(doc);  // refreshes the known types when the text loads
   const std::size_t offset = lines(doc).offset(*at);
@@ -263,7 +253,9 @@ Value Server::completion(Document& doc, const Value& params) {
       // Replaces what was typed since the opening quote.
       item.add("textEdit", text_edit(doc, fix::Edit{context.string_begin + 1, offset, name}));
     } else {
-      item.add("insertText", fix::json_string(name));
+      std::string quoted;
+      append_json_string(quoted, name);
+      item.add("insertText", std::move(quoted));
     }
     items.push(std::move(item));
   }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tokens/utf8.h"
+#include "text_escape.h"
 
 namespace hostgen::cli::lsp {
 
@@ -115,48 +115,6 @@ Value read_value(json::Reader& r) {
   return Value();
 }
 
-void write_string(std::string_view s, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b == '"' || b == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(b));
-      ++i;
-    } else if (b < 0x20) {
-      switch (b) {
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          out += "\\u00";
-          out.push_back(kHex[b >> 4]);
-          out.push_back(kHex[b & 15]);
-      }
-      ++i;
-    } else if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-      ++i;
-    } else {
-      const std::size_t start = i;
-      if (decode_utf8(s, i) < 0) {
-        out += "\xef\xbf\xbd";
-        i = start + 1;
-      } else {
-        out.append(s, start, i - start);
-      }
-    }
-  }
-  out.push_back('"');
-}
-
 void write_number(const json::Number& n, std::string& out) {
   char buf[32];
   switch (n.type) {
@@ -202,7 +160,7 @@ void write_json(const Value& v, std::string& out) {
       write_number(v.as_number(), out);
       return;
     case Value::Type::String:
-      write_string(v.as_string(), out);
+      append_json_string(out, v.as_string());
       return;
     case Value::Type::Array: {
       out.push_back('[');
@@ -221,7 +179,7 @@ void write_json(const Value& v, std::string& out) {
       for (const Member& m : v.members()) {
         if (!first) out.push_back(',');
         first = false;
-        write_string(m.first, out);
+        append_json_string(out, m.first);
         out.push_back(':');
         write_json(m.second, out);
       }

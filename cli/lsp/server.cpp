@@ -30,17 +30,6 @@ const Value* object_at(const Value* v, std::string_view key) {
   return m != nullptr && m->is_object() ? m : nullptr;
 }
 
-std::optional<Position> position_at(const Value* v) {
-  if (v == nullptr || !v->is_object()) return std::nullopt;
-  const Value* line = v->find("line");
-  const Value* character = v->find("character");
-  if (line == nullptr || character == nullptr) return std::nullopt;
-  auto l = line->as_int();
-  auto c = character->as_int();
-  if (!l || !c || *l < 0 || *c < 0) return std::nullopt;
-  return Position{static_cast<std::size_t>(*l), static_cast<std::size_t>(*c)};
-}
-
 struct Range {
   Position start, end;
 };
@@ -58,6 +47,17 @@ Value position_value(Position p) {
 }
 
 }  // namespace
+
+std::optional<Position> position_at(const Value* v) {
+  if (v == nullptr || !v->is_object()) return std::nullopt;
+  const Value* line = v->find("line");
+  const Value* character = v->find("character");
+  if (line == nullptr || character == nullptr) return std::nullopt;
+  auto l = line->as_int();
+  auto c = character->as_int();
+  if (!l || !c || *l < 0 || *c < 0) return std::nullopt;
+  return Position{static_cast<std::size_t>(*l), static_cast<std::size_t>(*c)};
+}
 
 std::string path_of_uri(std::string_view uri) {
   constexpr std::string_view kScheme = "file://";

@@ -115,6 +115,10 @@ class Server {
 // any other URI as it is.
 std::string path_of_uri(std::string_view uri);
 
+// The position a protocol object `{"line": L, "character": C}` gives;
+// absent when `v` is no such object (missing, negative or not integers).
+std::optional<Position> position_at(const Value* v);
+
 // Whether `path` matches `pattern`: `*` any characters but '/', `**` any
 // characters, `?` one; a pattern without '/' is matched against the file's
 // name alone.
