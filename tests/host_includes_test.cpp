@@ -1,9 +1,8 @@
 // The command is a host of the engine like the plug-in boundary: from the
-// engine it includes hostgen.h and, besides, only headers of the layers
-// below everything that knows a macro (base/, tokens/, platform/: failure
-// values, tokens and text, the operating system). A generator's header, the
-// front end's or the loader's is reached through hostgen.h alone, so that a
-// generator's internals can change without the command noticing.
+// engine (the crate's engine/ and host_api/) it includes hostgen.h and, besides, only headers of
+// the layers below everything that knows a macro (base/, tokens/, platform/: failure values, tokens
+// and text, the operating system). A generator's header, the front end's or the loader's is reached
+// through hostgen.h alone, so that a generator's internals can change without the command noticing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,6 +41,7 @@ TEST(HostIncludes, CommandReachesTheEngineThroughHostgenH) {
   const fs::path source = HOSTGEN_SOURCE_DIR;
   const fs::path cli = source / "cli";
   const fs::path engine = source / "crates/hostgen/engine";
+  const fs::path host_api = source / "host_api";
   std::size_t files = 0;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(cli)) {
     const fs::path& file = entry.path();
@@ -50,7 +50,8 @@ TEST(HostIncludes, CommandReachesTheEngineThroughHostgenH) {
     for (const std::string& name : quoted_includes(file)) {
       // The command's own headers, beside the file or from cli/.
       if (fs::exists(file.parent_path() / name) || fs::exists(cli / name)) continue;
-      EXPECT_TRUE(fs::exists(engine / name)) << file << " includes an unknown " << name;
+      EXPECT_TRUE(fs::exists(engine / name) || fs::exists(host_api / name))
+          << file << " includes an unknown " << name;
       EXPECT_TRUE(allowed_engine_header(name))
           << file.lexically_relative(source) << " includes the engine's " << name
           << " (include hostgen.h instead)";

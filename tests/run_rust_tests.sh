@@ -71,7 +71,7 @@ python3 "$root/tests/fixture/wrong_type_names_test.py" --target-dir "$target" "$
 
 echo "== inside rustc, every expansion is the CLI's (tests/fixture/same_as_cli_test.py)"
 hostgen=$root/build/hostgen
-if [[ ! -x "$hostgen" ]] || [[ -n $(find "$root/crates/hostgen/engine" "$root/cli" -newer "$hostgen" -print -quit) ]]; then
+if [[ ! -x "$hostgen" ]] || [[ -n $(find "$root/crates/hostgen/engine" "$root/host_api" "$root/cli" -newer "$hostgen" -print -quit) ]]; then
   (cd "$root" && cmake --preset default >/dev/null && cmake --build --preset default -j 6 --target hostgen) ||
     status=1
 fi

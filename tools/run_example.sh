@@ -12,7 +12,7 @@ cd "$root"
 # shellcheck source=tools/apt_packages.sh
 source "$root/tools/apt_packages.sh"
 install_missing_packages cmake ninja-build g++ >&2
-if [[ ! -x build/hostgen ]] || [[ -n $(find crates/hostgen/engine cli -newer build/hostgen -print -quit) ]]; then
+if [[ ! -x build/hostgen ]] || [[ -n $(find crates/hostgen/engine host_api cli -newer build/hostgen -print -quit) ]]; then
   cmake --preset default >/dev/null
   cmake --build --preset default -j "$(nproc)" --target hostgen >&2
 fi

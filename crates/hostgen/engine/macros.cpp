@@ -7,7 +7,6 @@
 
 #include "description.h"
 #include "generators.h"
-#include "lexing_sink.h"
 #include "macro_input.h"
 #include "meta_consts.h"
 #include "panic_place.h"
@@ -148,12 +147,6 @@ void expand_records(MacroId id, const Root& root, const PathLiteral& literal, It
     Result<void> r = g.from_description({root, literal}, out);
     if (!r) out.error(r.error());
   }
-}
-
-Expansion expand(MacroId id, const TokenStream& input) {
-  CollectingSink sink;
-  std::vector<std::string> files = expand_into(id, input, sink);
-  return {sink.take_all(), std::move(files)};
 }
 
 }  // namespace hostgen

@@ -50,14 +50,6 @@ std::vector<std::string> expand_into(MacroId id, const TokenStream& input, ItemS
 // no description and writes nothing here.
 void expand_records(MacroId id, const Root& root, const PathLiteral& literal, ItemSink& out);
 
-// An expansion held whole, its items lexed back: the output and the files
-// read.
-struct Expansion {
-  TokenStream output;
-  std::vector<std::string> files_read;
-};
-Expansion expand(MacroId id, const TokenStream& input);
-
 // Parses a whole input as exactly one string literal (raw strings accepted,
 // None-delimited groups looked through). Errors: "expected string literal",
 // "unexpected end of input, expected string literal" (call site),

@@ -9,7 +9,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "hostgen.h"
+#include "error.h"
+#include "macros.h"
 #include "tokens/ident.h"
 #include "tokens/lexer.h"
 #include "tokens/utf8.h"

@@ -49,6 +49,14 @@
 
 namespace hostgen {
 
+// An expansion held whole, its items lexed back: the output and the files
+// read.
+struct Expansion {
+  TokenStream output;
+  std::vector<std::string> files_read;
+};
+Expansion expand(MacroId id, const TokenStream& input);
+
 // An expansion that was printed while it was made: what the text does not
 // say by itself.
 struct PrintedExpansion {

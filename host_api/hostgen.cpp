@@ -32,6 +32,12 @@ class PrintingSink final : public LexingSink {
 
 }  // namespace
 
+Expansion expand(MacroId id, const TokenStream& input) {
+  CollectingSink sink;
+  std::vector<std::string> files = expand_into(id, input, sink);
+  return {sink.take_all(), std::move(files)};
+}
+
 PrintedExpansion expand_printed(MacroId id, const TokenStream& input, const PrintSink& write) {
   PrintedExpansion result;
   PiecewisePrinter printer(write);
