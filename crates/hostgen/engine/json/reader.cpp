@@ -7,9 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+
+// Only where std::from_chars cannot read a double (see parse_double): the
+// streams are the heaviest headers the engine would otherwise include.
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
 #include <locale>
 #include <sstream>
-#include <system_error>
+#endif
 
 #include "tokens/ident.h"
 #include "tokens/utf8.h"
