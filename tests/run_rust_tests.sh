@@ -79,7 +79,8 @@ python3 "$root/tests/fixture/same_as_cli_test.py" --hostgen "$hostgen" --target-
   "${harness_args[@]}" || status=1
 
 echo "== the plug-in in rust-analyzer's proc-macro server (tests/rust_analyzer_srv_test.py)"
-python3 "$root/tests/rust_analyzer_srv_test.py" --target-dir "$target" "${harness_args[@]}" || status=1
+python3 "$root/tests/rust_analyzer_srv_test.py" --hostgen "$hostgen" --target-dir "$target" \
+  "${harness_args[@]}" || status=1
 
 echo "== compile-failure cases and rebuild tracking: tests/compile_fail"
 python3 "$root/tests/compile_fail/run.py" --target-dir "$target" "${harness_args[@]}" || status=1

@@ -25,16 +25,11 @@ ROOT = HERE.parent
 CRATE = ROOT / "crates" / "hostgen"
 EXAMPLES = ROOT / "examples"
 
-MACROS = [
-    "generate_env_meta_consts",
-    "generate_call_macro_with_all_host_functions",
-    "generate_synth_wasm_expr_type",
-    "generate_synth_dispatch_host_fn_tests",
-    "generate_linear_memory_host_fn_tests",
-]
-
-# Texts each expansion over examples/env.json must hold (identifier or
-# literal texts of the flat tree's text table).
+# What each macro's expansion must show, by name; the names themselves come
+# from the engine's macro table (`hostgen expand --list`), and a macro the
+# table has but this test does not know fails it.
+# Texts each file-driven expansion over examples/env.json must hold
+# (identifier or literal texts of the flat tree's text table).
 EXPECTED_TEXTS = {
     "generate_call_macro_with_all_host_functions": ["_call_macro_with_all_host_functions"],
     "generate_synth_wasm_expr_type": ["ExprBool", "Emit"],
@@ -42,8 +37,19 @@ EXPECTED_TEXTS = {
     "generate_linear_memory_host_fn_tests": ["loadmem1", "loadmem2", "loadmem3"],
 }
 
+# The macro that reads no description: its error path is an empty input.
+METADATA_MACRO = "generate_env_meta_consts"
+
 NO_SUFFIX = 0xFFFFFFFF
 STR_KIND = 5
+
+
+def engine_macros(hostgen):
+    """The engine's macro table, in order, as the command prints it."""
+    out = subprocess.run([str(hostgen), "expand", "--list"], capture_output=True, text=True)
+    if out.returncode != 0 or not out.stdout.split():
+        sys.exit(f"`hostgen expand --list` failed:\n{out.stderr}")
+    return out.stdout.split()
 
 
 def server_path():
@@ -106,6 +112,8 @@ def expansion(reply):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--hostgen", type=Path, default=ROOT / "build" / "hostgen",
+                        help="the hostgen command, for the engine's macro table")
     parser.add_argument("--target-dir", type=Path, default=ROOT / "target" / "rust-tests")
     parser.add_argument("--cargo-arg", action="append", default=[],
                         help="an argument for every cargo command (repeatable)")
@@ -117,18 +125,22 @@ def main():
         return 0
     lib = build_plugin(args.cargo_arg, args.target_dir.resolve())
 
-    file_driven = MACROS[1:]
+    macros = engine_macros(args.hostgen)
+    problems = [f"{m}: the engine has it, this test does not know it"
+                for m in macros if m != METADATA_MACRO and m not in EXPECTED_TEXTS]
+    if METADATA_MACRO not in macros:
+        problems.append(f"the engine has no {METADATA_MACRO}")
+    file_driven = [m for m in macros if m in EXPECTED_TEXTS]
     requests = [{"ListMacros": {"dylib_path": lib}}]
     requests += [expand_request(lib, m, body_with_string_literal("env.json")) for m in file_driven]
-    requests.append(expand_request(lib, MACROS[0], EMPTY_BODY))
-    requests.append(expand_request(lib, MACROS[1], body_with_string_literal("missing.json")))
+    requests.append(expand_request(lib, METADATA_MACRO, EMPTY_BODY))
+    requests.append(expand_request(lib, file_driven[0], body_with_string_literal("missing.json")))
     replies = ask(server, requests)
 
-    problems = []
     listed = replies[0].get("ListMacros", {}).get("Ok")
     names = [entry[0] for entry in listed or []]
-    if names[:len(MACROS)] != MACROS:
-        problems.append(f"listed macros: {names}")
+    if sorted(names) != sorted(macros):
+        problems.append(f"the server lists {names}, the engine's table {macros}")
 
     for name, reply in zip(file_driven, replies[1:1 + len(file_driven)]):
         tree, error = expansion(reply)
@@ -145,8 +157,8 @@ def main():
             problems.append(f"{name}: only {len(tree['token_tree'])} token trees")
 
     errors = {
-        MACROS[0]: (replies[-2], "unexpected end of input, expected identifier"),
-        MACROS[1]: (replies[-1], "error reading file 'missing.json': "),
+        METADATA_MACRO: (replies[-2], "unexpected end of input, expected identifier"),
+        file_driven[0]: (replies[-1], "error reading file 'missing.json': "),
     }
     for name, (reply, message) in errors.items():
         tree, error = expansion(reply)
@@ -160,8 +172,8 @@ def main():
     for p in problems:
         print(f"FAIL {p}")
     if not problems:
-        print(f"ok   rust-analyzer's proc-macro server lists the macros and expands all five "
-              f"({len(requests) - 1} expansions)")
+        print(f"ok   rust-analyzer's proc-macro server lists the engine's {len(macros)} macros "
+              f"and expands each ({len(requests) - 1} expansions)")
     return 1 if problems else 0
 
 
