@@ -1,7 +1,9 @@
 // The five macros and the front end that runs them: the input is parsed
 // (macro_input.h), a file-driven macro's description is loaded once, and the
 // macro's generators (generators.h) run in table order, their items going to
-// an ItemSink. Hosts include hostgen.h, which has this and the rest of the
+// an ItemSink. The plug-in's boundary (plugin_abi.cpp) calls expand_into;
+// the hosts outside the compiler include hostgen.h (the repository's
+// host_api/, not part of this crate), which has this and the rest of the
 // engine's host API.
 #pragma once
 
