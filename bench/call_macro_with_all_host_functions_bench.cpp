@@ -9,6 +9,7 @@
 #include "call_macro_with_all_host_functions.h"
 #include "description.h"
 #include "generators.h"
+#include "hostgen.h"
 #include "macros.h"
 #include "tokens/literal.h"
 #include "tokens/rust_writer.h"

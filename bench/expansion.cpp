@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "hostgen.h"
 #include "macros.h"
 #include "plugin_abi.h"
 #include "tokens/lexer.h"

@@ -10,6 +10,7 @@
 
 #include "bench_support.h"
 #include "generators.h"
+#include "hostgen.h"
 #include "macros.h"
 #include "tokens/literal.h"
 

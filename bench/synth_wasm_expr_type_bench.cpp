@@ -8,6 +8,7 @@
 #include "bench_support.h"
 #include "description.h"
 #include "generators.h"
+#include "hostgen.h"
 #include "macros.h"
 #include "synth_wasm_expr_type/catalogue.h"
 #include "synth_wasm_expr_type/emit.h"

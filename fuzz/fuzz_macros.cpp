@@ -20,6 +20,7 @@
 #include "description.h"
 #include "error.h"
 #include "fuzz_support.h"
+#include "hostgen.h"
 #include "lint/identifier_uses.h"
 #include "lint/lint.h"
 #include "macros.h"

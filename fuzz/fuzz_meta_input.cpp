@@ -12,6 +12,7 @@
 
 #include "error.h"
 #include "fuzz_support.h"
+#include "hostgen.h"
 #include "macros.h"
 #include "meta_consts.h"
 #include "tokens/lexer.h"

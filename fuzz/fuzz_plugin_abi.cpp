@@ -23,6 +23,7 @@
 
 #include "error.h"
 #include "fuzz_support.h"
+#include "hostgen.h"
 #include "macros.h"
 #include "plugin_abi.h"
 #include "tokens/literal.h"
