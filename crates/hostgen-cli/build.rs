@@ -1,5 +1,6 @@
-//! Compiles the engine (crates/hostgen/engine, as unity chunks) and the
-//! command's sources (cli/, one object each) into one static archive, with
+//! Compiles the engine (crates/hostgen/engine and the host API of host_api/,
+//! as unity chunks) and the command's sources (cli/, one object each) into
+//! one static archive, with
 //! the plug-in's build-script machinery: the same compiler conventions
 //! (`CXX`, `CXXFLAGS`, `AR`, `CXXSTDLIB` and their per-target forms), the
 //! same optimisation, parallel compiles within cargo's jobserver, objects
@@ -43,12 +44,15 @@ fn main() {
     let crates_dir = manifest_dir.parent().expect("crates/").to_path_buf();
     let plugin_dir = crates_dir.join("hostgen");
     let engine_dir = plugin_dir.join("engine");
-    let cli_dir = crates_dir.parent().expect("the repository").join("cli");
+    let repository = crates_dir.parent().expect("the repository");
+    let host_api_dir = repository.join("host_api");
+    let cli_dir = repository.join("cli");
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR"));
     let target = env::var("TARGET").expect("TARGET");
     let host = env::var("HOST").expect("HOST");
 
     let (engine_files, engine_dirs) = compile_units::collect(&engine_dir, "engine");
+    let (host_api_files, host_api_dirs) = compile_units::collect(&host_api_dir, "host API");
     let (cli_files, cli_dirs) = compile_units::collect(&cli_dir, "command");
     let sources = |files: &[PathBuf]| -> Vec<PathBuf> {
         files
@@ -57,9 +61,11 @@ fn main() {
             .cloned()
             .collect()
     };
-    let (engine_sources, cli_sources) = (sources(&engine_files), sources(&cli_files));
+    let mut engine_sources = sources(&engine_files);
+    engine_sources.extend(sources(&host_api_files));
+    let cli_sources = sources(&cli_files);
 
-    let mut toolchain = Toolchain::from_env(&[&engine_dir, &cli_dir]).unwrap_or_else(|e| fail(&e));
+    let mut toolchain = Toolchain::from_env(&[&engine_dir, &host_api_dir, &cli_dir]).unwrap_or_else(|e| fail(&e));
     let manifest = plugin_dir.join("Cargo.toml");
     let version = fs::read_to_string(&manifest)
         .ok()
@@ -74,7 +80,7 @@ fn main() {
 
     let engine: Vec<&Path> = engine_sources.iter().map(PathBuf::as_path).collect();
     let cli: Vec<&Path> = cli_sources.iter().map(PathBuf::as_path).collect();
-    let mut scanner = IncludeScanner::new(&[&engine_dir, &cli_dir]);
+    let mut scanner = IncludeScanner::new(&[&engine_dir, &host_api_dir, &cli_dir]);
     let mut units = compile_units::chunks(&engine, jobs.limit(), &mut scanner);
     units.extend(compile_units::one_each("cli__", &cli_dir, &cli));
     compile_units::build_archive(
@@ -100,6 +106,8 @@ fn main() {
     for path in engine_dirs
         .iter()
         .chain(&engine_files)
+        .chain(&host_api_dirs)
+        .chain(&host_api_files)
         .chain(&cli_dirs)
         .chain(&cli_files)
     {
