@@ -10,6 +10,9 @@
 
 #[path = "../hostgen/buildscript/compile_units.rs"]
 mod compile_units;
+#[cfg(not(windows))]
+#[path = "../hostgen/buildscript/cxx_conventions.rs"]
+mod cxx_conventions;
 #[path = "../hostgen/buildscript/flags.rs"]
 mod flags;
 #[path = "../hostgen/buildscript/includes.rs"]

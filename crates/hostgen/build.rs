@@ -2,8 +2,9 @@
 //! static archive and links it, with the C++ runtime, into the proc-macro
 //! crate. Nothing outside the crate's own directory is read.
 //!
-//! The compiler comes from the `cc` crate's conventions: `CXX`, `CXXFLAGS`,
-//! `AR` and `CXXSTDLIB`, each also as `<VAR>_<target>`,
+//! The compiler follows the `cc` crate's conventions (`cc` itself chooses on
+//! Windows, `buildscript/cxx_conventions.rs` the same elsewhere): `CXX`,
+//! `CXXFLAGS`, `AR` and `CXXSTDLIB`, each also as `<VAR>_<target>`,
 //! `<VAR>_<target_with_underscores>` and `HOST_<VAR>` (more specific wins),
 //! and `CRATE_CC_NO_DEFAULTS`. The engine is optimised (`-O2`, or the
 //! profile's level when higher, or `s`/`z`) even in a debug build of the
@@ -20,6 +21,9 @@
 
 #[path = "buildscript/compile_units.rs"]
 mod compile_units;
+#[cfg(not(windows))]
+#[path = "buildscript/cxx_conventions.rs"]
+mod cxx_conventions;
 #[path = "buildscript/flags.rs"]
 mod flags;
 #[path = "buildscript/includes.rs"]

@@ -11,7 +11,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # --- unit tests of the build script's helpers
-for module in flags includes jobserver probe_report unity; do
+for module in cxx_conventions flags includes jobserver probe_report unity; do
   if out=$(rustc --edition 2021 --test "$crate/buildscript/$module.rs" \
              -o "$scratch/unit-$module" 2>&1) && out=$("$scratch/unit-$module" 2>&1); then
     pass "build script helpers: $module"

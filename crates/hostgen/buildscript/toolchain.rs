@@ -1,14 +1,18 @@
 //! The C++ compiler and archiver, found the way Rust users expect of a crate
-//! that builds C++: through the `cc` crate, which reads `CXX`, `CXXFLAGS`
-//! and `CRATE_CC_NO_DEFAULTS` with their per-target forms, knows the
-//! defaults of GCC, clang, Apple clang and MSVC, and finds MSVC's `cl.exe`
-//! and its environment without a developer prompt.
+//! that builds C++: the `cc` crate's conventions (`CXX`, `CXXFLAGS` and
+//! `CRATE_CC_NO_DEFAULTS` with their per-target forms, the defaults of GCC,
+//! clang, Apple's tools and MSVC). On Windows `cc` itself chooses, as it
+//! finds MSVC's `cl.exe` and its environment without a developer prompt;
+//! elsewhere `cxx_conventions` chooses the same, so that the build script
+//! has no dependency to compile first.
 
 use std::env;
 use std::ffi::OsString;
 use std::path::Path;
 use std::process::Command;
 
+#[cfg(not(windows))]
+use crate::cxx_conventions;
 use crate::flags;
 
 /// One compiler invocation, less the source and object.
@@ -28,7 +32,15 @@ pub fn watched_variables(target: &str, host: &str) -> Vec<String> {
         .iter()
         .flat_map(|v| flags::convention_names(v, target, host))
         .collect();
-    vars.extend(["CRATE_CC_NO_DEFAULTS", "RUSTC_WRAPPER"].map(String::from));
+    vars.extend(
+        [
+            "CRATE_CC_NO_DEFAULTS",
+            "RUSTC_WRAPPER",
+            "CROSS_COMPILE",
+            "IPHONEOS_DEPLOYMENT_TARGET",
+        ]
+        .map(String::from),
+    );
     vars
 }
 
@@ -42,43 +54,27 @@ impl Toolchain {
         let host = env::var("HOST").map_err(|_| "HOST is not set".to_string())?;
         let profile_opt = env::var("OPT_LEVEL").unwrap_or_else(|_| "0".into());
         let debug = env::var("DEBUG").is_ok_and(|d| d != "false" && d != "0");
-        let tool = cc::Build::new()
-            .cpp(true)
-            .cargo_metadata(false)
-            .warnings(false)
-            .extra_warnings(false)
-            .opt_level_str(flags::engine_opt_level(&profile_opt))
-            .debug(debug)
-            .target(&target)
-            .host(&host)
-            .try_get_compiler()
-            .map_err(|e| format!("error: hostgen cannot choose a C++ compiler: {e:?}"))?;
-        let msvc_like = tool.is_like_msvc();
+        let chosen = choose(&target, &host, flags::engine_opt_level(&profile_opt), debug)?;
 
-        // `to_command` is the compiler with any wrapper (`CXX="ccache g++"`)
-        // in front of cc's arguments; the engine's required flags go between
-        // the two.
-        let command = tool.to_command();
-        let all: Vec<OsString> = command.get_args().map(OsString::from).collect();
-        let wrapper_len = all.len().saturating_sub(tool.args().len());
-        let mut args: Vec<OsString> = all[..wrapper_len].to_vec();
-        // Each required flag once: `-fPIC` is also among cc's defaults.
-        let cc_args = &all[wrapper_len..];
+        // The wrapper part (`CXX="ccache g++"`) first, then the engine's
+        // required flags, then the default flags and `CXXFLAGS`.
+        let mut args = chosen.lead;
+        // Each required flag once: `-fPIC` is also among the defaults.
         args.extend(
-            flags::required_flags(msvc_like, &target)
+            flags::required_flags(chosen.msvc_like, &target)
                 .iter()
                 .map(OsString::from)
-                .filter(|f| !cc_args.contains(f)),
+                .filter(|f| !chosen.flags.contains(f)),
         );
-        args.extend(all[wrapper_len..].iter().cloned());
+        args.extend(chosen.flags);
         for root in include_roots {
             args.push(OsString::from(format!("-I{}", root.display())));
         }
         Ok(Toolchain {
-            program: command.get_program().to_os_string(),
+            program: chosen.program,
             args,
-            env: tool.env().to_vec(),
-            msvc_like,
+            env: chosen.env,
+            msvc_like: chosen.msvc_like,
             target,
             host,
         })
@@ -130,20 +126,18 @@ impl Toolchain {
         cmd
     }
 
-    /// The archiver, honouring `AR` and its per-target forms: `lib.exe`
-    /// style for MSVC-like compilers, else `ar`.
+    /// The archiver, honouring `AR` and its per-target forms (split at
+    /// blanks), else the target's usual one: `lib.exe` style for MSVC-like
+    /// compilers, `ar` style otherwise.
     pub fn archive_command(&self, archive: &Path) -> Command {
-        let configured = self.variable("AR");
-        let mut cmd = match (&configured, self.msvc_like) {
-            (Some(ar), _) => {
+        let mut cmd = match self.variable("AR") {
+            Some(ar) => {
                 let mut words = ar.split_whitespace();
                 let mut cmd = Command::new(words.next().unwrap_or("ar"));
                 cmd.args(words);
                 cmd
             }
-            (None, true) => cc::windows_registry::find(&self.target, "lib.exe")
-                .unwrap_or_else(|| Command::new("lib.exe")),
-            (None, false) => Command::new("ar"),
+            None => default_archiver(&self.target, &self.host, self.msvc_like),
         };
         if self.msvc_like {
             cmd.arg("-nologo")
@@ -168,5 +162,129 @@ impl Toolchain {
         flags::convention_names(var, &self.target, &self.host)
             .iter()
             .find_map(|name| env::var(name).ok())
+    }
+}
+
+/// A compiler chosen for the build.
+struct Chosen {
+    program: OsString,
+    /// Before every flag: the compiler under a wrapper, `CXX`'s extra words.
+    lead: Vec<OsString>,
+    /// The default flags for the profile and target, then `CXXFLAGS`.
+    flags: Vec<OsString>,
+    env: Vec<(OsString, OsString)>,
+    msvc_like: bool,
+}
+
+#[cfg(not(windows))]
+fn choose(target: &str, host: &str, opt_level: &str, debug: bool) -> Result<Chosen, String> {
+    let build = cxx_conventions::Build {
+        target,
+        host,
+        opt_level,
+        debug,
+    };
+    let c = cxx_conventions::compiler(&build, &ProcessEnvironment { target, host })?;
+    Ok(Chosen {
+        program: c.program.into(),
+        lead: c.lead.into_iter().map(OsString::from).collect(),
+        flags: c.flags.into_iter().map(OsString::from).collect(),
+        env: Vec::new(),
+        msvc_like: matches!(c.family, cxx_conventions::Family::Msvc { .. }),
+    })
+}
+
+#[cfg(not(windows))]
+fn default_archiver(target: &str, host: &str, msvc_like: bool) -> Command {
+    if msvc_like {
+        return Command::new("lib.exe");
+    }
+    let build = cxx_conventions::Build {
+        target,
+        host,
+        opt_level: "2",
+        debug: false,
+    };
+    Command::new(cxx_conventions::default_archiver(
+        &build,
+        &ProcessEnvironment { target, host },
+    ))
+}
+
+/// The build script's own environment, as the conventions read it.
+#[cfg(not(windows))]
+struct ProcessEnvironment<'a> {
+    target: &'a str,
+    host: &'a str,
+}
+
+#[cfg(not(windows))]
+impl cxx_conventions::Environment for ProcessEnvironment<'_> {
+    fn var(&self, base: &str) -> Option<String> {
+        flags::convention_names(base, self.target, self.host)
+            .iter()
+            .find_map(|name| env::var(name).ok())
+    }
+
+    fn plain(&self, name: &str) -> Option<String> {
+        env::var(name).ok()
+    }
+
+    fn exists(&self, path: &str) -> bool {
+        Path::new(path).exists()
+    }
+
+    fn on_path(&self, program: &str) -> Option<usize> {
+        if program.contains('/') {
+            return Path::new(program).is_file().then_some(0);
+        }
+        let path = env::var_os("PATH")?;
+        env::split_paths(&path).position(|dir| dir.join(program).is_file())
+    }
+
+    fn apple_sdk_root(&self, sdk: &str) -> Option<String> {
+        let out = Command::new("xcrun")
+            .args(["--show-sdk-path", "--sdk", sdk])
+            .output()
+            .ok()?;
+        let root = String::from_utf8(out.stdout).ok()?;
+        out.status.success().then(|| root.trim().to_string())
+    }
+}
+
+/// On Windows the `cc` crate chooses: it finds MSVC through the registry
+/// and Visual Studio's setup configuration.
+#[cfg(windows)]
+fn choose(target: &str, host: &str, opt_level: &str, debug: bool) -> Result<Chosen, String> {
+    let tool = cc::Build::new()
+        .cpp(true)
+        .cargo_metadata(false)
+        .warnings(false)
+        .extra_warnings(false)
+        .opt_level_str(opt_level)
+        .debug(debug)
+        .target(target)
+        .host(host)
+        .try_get_compiler()
+        .map_err(|e| format!("error: hostgen cannot choose a C++ compiler: {e:?}"))?;
+    // `to_command` is the compiler with any wrapper in front of cc's flags.
+    let command = tool.to_command();
+    let mut all: Vec<OsString> = command.get_args().map(OsString::from).collect();
+    let flags = all.split_off(all.len().saturating_sub(tool.args().len()));
+    Ok(Chosen {
+        program: command.get_program().to_os_string(),
+        lead: all,
+        flags,
+        env: tool.env().to_vec(),
+        msvc_like: tool.is_like_msvc(),
+    })
+}
+
+#[cfg(windows)]
+fn default_archiver(target: &str, _host: &str, msvc_like: bool) -> Command {
+    if msvc_like {
+        cc::windows_registry::find(target, "lib.exe").unwrap_or_else(|| Command::new("lib.exe"))
+    } else {
+        Command::new("ar")
     }
 }
