@@ -13,7 +13,7 @@ root=$(cd "$here/../.." && pwd)
 # shellcheck source=tests/cargo_env.sh
 source "$root/tests/cargo_env.sh"
 status=0
-for script in build_conventions.sh package.sh; do
+for script in build_conventions.sh cc_parity.sh package.sh; do
   echo "== tests/crate/$script"
   "$here/$script" || status=1
 done

@@ -88,9 +88,7 @@ pub fn compiler(build: &Build, env: &dyn Environment) -> Result<Compiler, String
                 (default_compiler(build, env), rustc_wrapper(env), Vec::new())
             }
         });
-    let driver_mode = extra
-        .iter()
-        .find_map(|a| a.strip_prefix("--driver-mode="));
+    let driver_mode = extra.iter().find_map(|a| a.strip_prefix("--driver-mode="));
     let name = std::path::Path::new(&path)
         .file_name()
         .and_then(|n| n.to_str())
@@ -273,93 +271,121 @@ fn gnu_prefix(target: &str, suffix: &str, env: &dyn Environment) -> Option<Strin
     if let Some(cross) = env.plain("CROSS_COMPILE") {
         return Some(cross.trim_end_matches('-').into());
     }
-    const RISCV32: &[&str] = &["riscv32-unknown-elf", "riscv64-unknown-elf", "riscv-none-embed"];
-    const RISCV64: &[&str] = &["riscv64-unknown-elf", "riscv32-unknown-elf", "riscv-none-embed"];
-    let fixed = match target {
-        "aarch64-pc-windows-gnu" | "aarch64-uwp-windows-gnu" => "aarch64-w64-mingw32",
-        "aarch64-unknown-linux-gnu" => "aarch64-linux-gnu",
-        "aarch64-unknown-linux-musl" => "aarch64-linux-musl",
-        "aarch64-unknown-netbsd" => "aarch64--netbsd",
-        "arm-unknown-linux-gnueabi"
-        | "armv4t-unknown-linux-gnueabi"
-        | "armv5te-unknown-linux-gnueabi"
-        | "armv5te-unknown-linux-musleabi"
-        | "armv7-unknown-linux-gnueabi" => "arm-linux-gnueabi",
-        "arm-frc-linux-gnueabi" => "arm-frc-linux-gnueabi",
-        "arm-unknown-linux-gnueabihf"
-        | "armv7-unknown-linux-gnueabihf"
-        | "armv7neon-unknown-linux-gnueabihf"
-        | "thumbv7-unknown-linux-gnueabihf"
-        | "thumbv7neon-unknown-linux-gnueabihf" => "arm-linux-gnueabihf",
-        "arm-unknown-linux-musleabi" => "arm-linux-musleabi",
-        "arm-unknown-linux-musleabihf"
-        | "armv7-unknown-linux-musleabihf"
-        | "armv7neon-unknown-linux-musleabihf"
-        | "thumbv7-unknown-linux-musleabihf"
-        | "thumbv7neon-unknown-linux-musleabihf" => "arm-linux-musleabihf",
-        "arm-unknown-netbsd-eabi" => "arm--netbsdelf-eabi",
-        "armv6-unknown-netbsd-eabihf" => "armv6--netbsdelf-eabihf",
-        "armv7-unknown-netbsd-eabihf" => "armv7--netbsdelf-eabihf",
-        "hexagon-unknown-linux-musl" => "hexagon-linux-musl",
-        "i586-unknown-linux-musl" | "i686-unknown-linux-musl" | "x86_64-unknown-linux-musl" => {
-            "musl"
-        }
-        "i686-pc-windows-gnu" | "i686-uwp-windows-gnu" => "i686-w64-mingw32",
+    let riscv32: &[&str] = &[
+        "riscv32-unknown-elf",
+        "riscv64-unknown-elf",
+        "riscv-none-embed",
+    ];
+    let riscv64: &[&str] = &[
+        "riscv64-unknown-elf",
+        "riscv32-unknown-elf",
+        "riscv-none-embed",
+    ];
+    let several = match target {
         // gcc-multilib's x86_64 compiler serves i686 too.
-        "i686-unknown-linux-gnu" => {
-            return first_found(&["i686-linux-gnu", "x86_64-linux-gnu"], suffix, env)
-        }
-        "i686-unknown-netbsd" => "i486--netbsdelf",
-        "mips-unknown-linux-gnu" => "mips-linux-gnu",
-        "mips-unknown-linux-musl" => "mips-linux-musl",
-        "mipsel-unknown-linux-gnu" => "mipsel-linux-gnu",
-        "mipsel-unknown-linux-musl" => "mipsel-linux-musl",
-        "mips64-unknown-linux-gnuabi64" => "mips64-linux-gnuabi64",
-        "mips64el-unknown-linux-gnuabi64" => "mips64el-linux-gnuabi64",
-        "mipsisa32r6-unknown-linux-gnu" => "mipsisa32r6-linux-gnu",
-        "mipsisa32r6el-unknown-linux-gnu" => "mipsisa32r6el-linux-gnu",
-        "mipsisa64r6-unknown-linux-gnuabi64" => "mipsisa64r6-linux-gnuabi64",
-        "mipsisa64r6el-unknown-linux-gnuabi64" => "mipsisa64r6el-linux-gnuabi64",
-        "powerpc-unknown-linux-gnu" | "powerpc64-unknown-linux-gnu" => "powerpc-linux-gnu",
-        "powerpc-unknown-linux-gnuspe" => "powerpc-linux-gnuspe",
-        "powerpc-unknown-netbsd" => "powerpc--netbsd",
-        "powerpc64le-unknown-linux-gnu" => "powerpc64le-linux-gnu",
+        "i686-unknown-linux-gnu" => &["i686-linux-gnu", "x86_64-linux-gnu"][..],
+        "x86_64-unknown-linux-gnu" => &["x86_64-linux-gnu"][..],
         "riscv32i-unknown-none-elf"
         | "riscv32imac-unknown-none-elf"
-        | "riscv32imc-unknown-none-elf" => return first_found(RISCV32, suffix, env),
-        "riscv64gc-unknown-none-elf" | "riscv64imac-unknown-none-elf" => {
-            return first_found(RISCV64, suffix, env)
+        | "riscv32imc-unknown-none-elf" => riscv32,
+        "riscv64gc-unknown-none-elf" | "riscv64imac-unknown-none-elf" => riscv64,
+        _ => {
+            return GNU_PREFIXES
+                .iter()
+                .find(|(targets, _)| targets.split(' ').any(|t| t == target))
+                .map(|(_, prefix)| prefix.to_string())
         }
-        "riscv64gc-unknown-linux-gnu" => "riscv64-linux-gnu",
-        "riscv32gc-unknown-linux-gnu" => "riscv32-linux-gnu",
-        "riscv64gc-unknown-linux-musl" => "riscv64-linux-musl",
-        "riscv32gc-unknown-linux-musl" => "riscv32-linux-musl",
-        "s390x-unknown-linux-gnu" => "s390x-linux-gnu",
-        "sparc-unknown-linux-gnu" => "sparc-linux-gnu",
-        "sparc64-unknown-linux-gnu" => "sparc64-linux-gnu",
-        "sparc64-unknown-netbsd" => "sparc64--netbsd",
-        "sparcv9-sun-solaris" => "sparcv9-sun-solaris",
-        "armv7a-none-eabi"
-        | "armv7a-none-eabihf"
-        | "armebv7r-none-eabi"
-        | "armebv7r-none-eabihf"
-        | "armv7r-none-eabi"
-        | "armv7r-none-eabihf"
-        | "thumbv6m-none-eabi"
-        | "thumbv7em-none-eabi"
-        | "thumbv7em-none-eabihf"
-        | "thumbv7m-none-eabi"
-        | "thumbv8m.base-none-eabi"
-        | "thumbv8m.main-none-eabi"
-        | "thumbv8m.main-none-eabihf" => "arm-none-eabi",
-        "x86_64-pc-windows-gnu" | "x86_64-uwp-windows-gnu" => "x86_64-w64-mingw32",
-        "x86_64-rumprun-netbsd" => "x86_64-rumprun-netbsd",
-        "x86_64-unknown-linux-gnu" => return first_found(&["x86_64-linux-gnu"], suffix, env),
-        "x86_64-unknown-netbsd" => "x86_64--netbsd",
-        _ => return None,
     };
-    Some(fixed.into())
+    first_found(several, suffix, env)
 }
+
+/// Targets (separated by blanks) and their one GNU prefix.
+const GNU_PREFIXES: &[(&str, &str)] = &[
+    (
+        "aarch64-pc-windows-gnu aarch64-uwp-windows-gnu",
+        "aarch64-w64-mingw32",
+    ),
+    ("aarch64-unknown-linux-gnu", "aarch64-linux-gnu"),
+    ("aarch64-unknown-linux-musl", "aarch64-linux-musl"),
+    ("aarch64-unknown-netbsd", "aarch64--netbsd"),
+    (
+        "arm-unknown-linux-gnueabi armv4t-unknown-linux-gnueabi armv5te-unknown-linux-gnueabi \
+         armv5te-unknown-linux-musleabi armv7-unknown-linux-gnueabi",
+        "arm-linux-gnueabi",
+    ),
+    ("arm-frc-linux-gnueabi", "arm-frc-linux-gnueabi"),
+    (
+        "arm-unknown-linux-gnueabihf armv7-unknown-linux-gnueabihf \
+         armv7neon-unknown-linux-gnueabihf thumbv7-unknown-linux-gnueabihf \
+         thumbv7neon-unknown-linux-gnueabihf",
+        "arm-linux-gnueabihf",
+    ),
+    ("arm-unknown-linux-musleabi", "arm-linux-musleabi"),
+    (
+        "arm-unknown-linux-musleabihf armv7-unknown-linux-musleabihf \
+         armv7neon-unknown-linux-musleabihf thumbv7-unknown-linux-musleabihf \
+         thumbv7neon-unknown-linux-musleabihf",
+        "arm-linux-musleabihf",
+    ),
+    ("arm-unknown-netbsd-eabi", "arm--netbsdelf-eabi"),
+    ("armv6-unknown-netbsd-eabihf", "armv6--netbsdelf-eabihf"),
+    ("armv7-unknown-netbsd-eabihf", "armv7--netbsdelf-eabihf"),
+    ("hexagon-unknown-linux-musl", "hexagon-linux-musl"),
+    (
+        "i586-unknown-linux-musl i686-unknown-linux-musl x86_64-unknown-linux-musl",
+        "musl",
+    ),
+    (
+        "i686-pc-windows-gnu i686-uwp-windows-gnu",
+        "i686-w64-mingw32",
+    ),
+    ("i686-unknown-netbsd", "i486--netbsdelf"),
+    ("mips-unknown-linux-gnu", "mips-linux-gnu"),
+    ("mips-unknown-linux-musl", "mips-linux-musl"),
+    ("mipsel-unknown-linux-gnu", "mipsel-linux-gnu"),
+    ("mipsel-unknown-linux-musl", "mipsel-linux-musl"),
+    ("mips64-unknown-linux-gnuabi64", "mips64-linux-gnuabi64"),
+    ("mips64el-unknown-linux-gnuabi64", "mips64el-linux-gnuabi64"),
+    ("mipsisa32r6-unknown-linux-gnu", "mipsisa32r6-linux-gnu"),
+    ("mipsisa32r6el-unknown-linux-gnu", "mipsisa32r6el-linux-gnu"),
+    (
+        "mipsisa64r6-unknown-linux-gnuabi64",
+        "mipsisa64r6-linux-gnuabi64",
+    ),
+    (
+        "mipsisa64r6el-unknown-linux-gnuabi64",
+        "mipsisa64r6el-linux-gnuabi64",
+    ),
+    (
+        "powerpc-unknown-linux-gnu powerpc64-unknown-linux-gnu",
+        "powerpc-linux-gnu",
+    ),
+    ("powerpc-unknown-linux-gnuspe", "powerpc-linux-gnuspe"),
+    ("powerpc-unknown-netbsd", "powerpc--netbsd"),
+    ("powerpc64le-unknown-linux-gnu", "powerpc64le-linux-gnu"),
+    ("riscv64gc-unknown-linux-gnu", "riscv64-linux-gnu"),
+    ("riscv32gc-unknown-linux-gnu", "riscv32-linux-gnu"),
+    ("riscv64gc-unknown-linux-musl", "riscv64-linux-musl"),
+    ("riscv32gc-unknown-linux-musl", "riscv32-linux-musl"),
+    ("s390x-unknown-linux-gnu", "s390x-linux-gnu"),
+    ("sparc-unknown-linux-gnu", "sparc-linux-gnu"),
+    ("sparc64-unknown-linux-gnu", "sparc64-linux-gnu"),
+    ("sparc64-unknown-netbsd", "sparc64--netbsd"),
+    ("sparcv9-sun-solaris", "sparcv9-sun-solaris"),
+    (
+        "armv7a-none-eabi armv7a-none-eabihf armebv7r-none-eabi armebv7r-none-eabihf \
+         armv7r-none-eabi armv7r-none-eabihf thumbv6m-none-eabi thumbv7em-none-eabi \
+         thumbv7em-none-eabihf thumbv7m-none-eabi thumbv8m.base-none-eabi \
+         thumbv8m.main-none-eabi thumbv8m.main-none-eabihf",
+        "arm-none-eabi",
+    ),
+    (
+        "x86_64-pc-windows-gnu x86_64-uwp-windows-gnu",
+        "x86_64-w64-mingw32",
+    ),
+    ("x86_64-rumprun-netbsd", "x86_64-rumprun-netbsd"),
+    ("x86_64-unknown-netbsd", "x86_64--netbsd"),
+];
 
 fn first_found(prefixes: &[&str], suffix: &str, env: &dyn Environment) -> Option<String> {
     let found = prefixes
@@ -496,9 +522,15 @@ fn clang_target_flags(
             push(&format!("--target={arch}-apple-ios{version}-simulator"));
         }
     } else if target.starts_with("riscv64gc-") {
-        push(&format!("--target={}", target.replace("riscv64gc", "riscv64")));
+        push(&format!(
+            "--target={}",
+            target.replace("riscv64gc", "riscv64")
+        ));
     } else if target.starts_with("riscv32gc-") {
-        push(&format!("--target={}", target.replace("riscv32gc", "riscv32")));
+        push(&format!(
+            "--target={}",
+            target.replace("riscv32gc", "riscv32")
+        ));
     } else if target.contains("uefi") {
         if target.contains("x86_64") {
             push("--target=x86_64-unknown-windows-gnu");
@@ -661,11 +693,17 @@ fn gnu_target_flags(target: &str, crt_static: bool, push: &mut dyn FnMut(&str)) 
 }
 
 /// iOS' architecture, deployment target and SDK.
-fn ios_flags(target: &str, env: &dyn Environment, push: &mut dyn FnMut(&str)) -> Result<(), String> {
+fn ios_flags(
+    target: &str,
+    env: &dyn Environment,
+    push: &mut dyn FnMut(&str),
+) -> Result<(), String> {
     let mut parts = target.split('-');
     let arch = parts.next().unwrap_or("");
     let variant = parts.nth(2);
-    let unknown = || format!("error: hostgen cannot choose a C++ compiler: unknown architecture for the iOS target {target}");
+    let unknown = || {
+        format!("error: hostgen cannot choose a C++ compiler: unknown architecture for the iOS target {target}")
+    };
     // (flags, SDK)
     let (arch_flags, sdk): (&[&str], &str) = match variant {
         Some("macabi") => match arch {
@@ -694,11 +732,17 @@ fn ios_flags(target: &str, env: &dyn Environment, push: &mut dyn FnMut(&str)) ->
         for f in arch_flags {
             push(f);
         }
-        let kind = if sdk == "iphoneos" { "iphoneos" } else { "ios-simulator" };
+        let kind = if sdk == "iphoneos" {
+            "iphoneos"
+        } else {
+            "ios-simulator"
+        };
         push(&format!("-m{kind}-version-min={version}"));
     }
     let root = env.apple_sdk_root(sdk).ok_or_else(|| {
-        format!("error: hostgen cannot find the {sdk} SDK (`xcrun --show-sdk-path --sdk {sdk}` failed)")
+        format!(
+            "error: hostgen cannot find the {sdk} SDK (`xcrun --show-sdk-path --sdk {sdk}` failed)"
+        )
     })?;
     push("-isysroot");
     push(&root);
@@ -770,13 +814,13 @@ mod tests {
     #[test]
     fn compiler_and_flags_by_target_and_settings() {
         type Case = (
-            &'static str,                       // target
-            &'static str,                       // host
-            &'static str,                       // opt level
-            bool,                               // debug
+            &'static str,                            // target
+            &'static str,                            // host
+            &'static str,                            // opt level
+            bool,                                    // debug
             &'static [(&'static str, &'static str)], // variables
-            &'static [&'static str],            // programs on PATH
-            String,                             // program, lead | flags
+            &'static [&'static str],                 // programs on PATH
+            String,                                  // program, lead | flags
         );
         let s = SECTIONS;
         let cases: Vec<Case> = vec![
@@ -890,7 +934,12 @@ mod tests {
              "clang-cl | -nologo -MD -O2 -Brepro --target=thumbv7a-pc-windows-msvc -D_ARM_WINAPI_PARTITION_DESKTOP_SDK_AVAILABLE=1".into()),
         ];
         for (target, host, opt_level, debug, vars, on_path, want) in &cases {
-            let build = Build { target, host, opt_level, debug: *debug };
+            let build = Build {
+                target,
+                host,
+                opt_level,
+                debug: *debug,
+            };
             assert_eq!(
                 line(&build, &fake(vars, on_path)),
                 *want,
@@ -906,9 +955,17 @@ mod tests {
             paths: vec!["/opt/my tools/g++ "],
             ..Fake::default()
         };
-        let build = Build { target: LINUX, host: LINUX, opt_level: "2", debug: false };
+        let build = Build {
+            target: LINUX,
+            host: LINUX,
+            opt_level: "2",
+            debug: false,
+        };
         let c = compiler(&build, &env).unwrap();
-        assert_eq!((c.program.as_str(), c.lead.len(), c.family), ("/opt/my tools/g++", 0, Family::Gnu));
+        assert_eq!(
+            (c.program.as_str(), c.lead.len(), c.family),
+            ("/opt/my tools/g++", 0, Family::Gnu)
+        );
     }
 
     #[test]
@@ -934,15 +991,48 @@ mod tests {
         for (target, host, on_path, vars, want) in [
             (LINUX, LINUX, &[][..], &[][..], "ar"),
             // A cross prefix's archiver only when it is there.
-            ("x86_64-pc-windows-gnu", LINUX, &mingw_ar[..], &[][..], "x86_64-w64-mingw32-ar"),
+            (
+                "x86_64-pc-windows-gnu",
+                LINUX,
+                &mingw_ar[..],
+                &[][..],
+                "x86_64-w64-mingw32-ar",
+            ),
             ("x86_64-pc-windows-gnu", LINUX, &[][..], &[][..], "ar"),
-            ("aarch64-unknown-linux-gnu", LINUX, &["my-ar"][..], &[("CROSS_COMPILE", "my-")][..], "my-ar"),
-            ("armv7-linux-androideabi", LINUX, &[][..], &[][..], "arm-linux-androideabi-ar"),
+            (
+                "aarch64-unknown-linux-gnu",
+                LINUX,
+                &["my-ar"][..],
+                &[("CROSS_COMPILE", "my-")][..],
+                "my-ar",
+            ),
+            (
+                "armv7-linux-androideabi",
+                LINUX,
+                &[][..],
+                &[][..],
+                "arm-linux-androideabi-ar",
+            ),
             ("wasm32-unknown-emscripten", LINUX, &[][..], &[][..], "emar"),
-            ("x86_64-unknown-illumos", "x86_64-unknown-illumos", &[][..], &[][..], "gar"),
+            (
+                "x86_64-unknown-illumos",
+                "x86_64-unknown-illumos",
+                &[][..],
+                &[][..],
+                "gar",
+            ),
         ] {
-            let build = Build { target, host, opt_level: "2", debug: false };
-            assert_eq!(default_archiver(&build, &fake(vars, on_path)), want, "{target} on {host}");
+            let build = Build {
+                target,
+                host,
+                opt_level: "2",
+                debug: false,
+            };
+            assert_eq!(
+                default_archiver(&build, &fake(vars, on_path)),
+                want,
+                "{target} on {host}"
+            );
         }
     }
 }
