@@ -2,7 +2,9 @@
 // floor:
 //   expand/MACRO/tokens/N   input tokens (the path literal) to output tokens:
 //                           every load of the description, every generator
-//   expand/MACRO/printed/N  the same plus printing the output as Rust source
+//   expand/MACRO/printed/N  what `hostgen expand` does: the expansion printed
+//                           as Rust source while it is made, item by item,
+//                           the text handed on to /dev/null
 //   expand/MACRO/plugin/N   the plug-in's engine call: the input's wire bytes
 //                           to the result buffer, items written as text
 //                           where they can be (what the compiler waits for)
@@ -93,11 +95,19 @@ void expand_tokens(benchmark::State& state, Case* c) {
 }
 
 void expand_printed(benchmark::State& state, Case* c) {
-  warm_up(state, *c);
-  for (auto _ : state) {
-    std::string text = hostgen::print_pretty(expand_checked(state, *c));
-    benchmark::DoNotOptimize(text.data());
-  }
+  int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  auto call = [&] {
+    try {
+      hostgen::expand_printed(c->macro, c->input, [&](std::string_view chunk) {
+        benchmark::DoNotOptimize(::write(sink, chunk.data(), chunk.size()));
+      });
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
+  };
+  call();
+  for (auto _ : state) call();
+  ::close(sink);
   measure_output(state, *c);
   set_counters(state, *c);
 }

@@ -9,29 +9,6 @@
 
 namespace hostgen {
 
-namespace {
-
-// Prints each finished item, lexed back, and drops it, noting the compile
-// errors.
-class PrintingSink final : public LexingSink {
- public:
-  PrintingSink(PiecewisePrinter& printer, std::vector<GeneratorError>& errors)
-      : printer_(printer), errors_(errors) {}
-
- protected:
-  void take(TokenStream&& tokens) override { printer_.print(std::move(tokens)); }
-  void take_error(const GeneratorError& error) override {
-    errors_.push_back(error);
-    LexingSink::take_error(error);
-  }
-
- private:
-  PiecewisePrinter& printer_;
-  std::vector<GeneratorError>& errors_;
-};
-
-}  // namespace
-
 Expansion expand(MacroId id, const TokenStream& input) {
   CollectingSink sink;
   std::vector<std::string> files = expand_into(id, input, sink);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "error.h"
 #include "item_sink.h"
 #include "tokens/lexer.h"
+#include "tokens/printer.h"
 #include "tokens/token.h"
 
 namespace hostgen {
@@ -16,6 +18,9 @@ struct SinkText {
   std::string text;
 };
 }  // namespace detail
+
+// Written text that does not lex is a fault of the engine: a Panic.
+[[noreturn]] void written_items_do_not_lex(const LexError& error);
 
 // Hands on each batch of finished items as the tokens their text lexes to
 // (every token at the call site), and each compile error as its
@@ -31,7 +36,6 @@ class LexingSink : private detail::SinkText, public ItemSink {
   void take_error(const GeneratorError& error) override { take(error.to_compile_error()); }
 
  private:
-  // Written text that does not lex is a fault of the engine: a Panic.
   void take_items() final;
 
   RecentTexts texts_;  // one table for every item this sink lexes
@@ -47,6 +51,22 @@ class CollectingSink final : public LexingSink {
 
  private:
   TokenStream all_;
+};
+
+// Prints each batch of finished items as it comes, lexed into flat tokens
+// (no trees), and each compile error as its invocation's tokens, noting the
+// errors in output order.
+class PrintingSink final : private detail::SinkText, public ItemSink {
+ public:
+  PrintingSink(PiecewisePrinter& printer, std::vector<GeneratorError>& errors)
+      : ItemSink(SinkText::text), printer_(printer), errors_(errors) {}
+
+ private:
+  void take_items() override;
+  void take_error(const GeneratorError& error) override;
+
+  PiecewisePrinter& printer_;
+  std::vector<GeneratorError>& errors_;
 };
 
 }  // namespace hostgen

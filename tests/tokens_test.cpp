@@ -6,6 +6,7 @@
 
 #include "hostgen.h"
 #include "test_support.h"
+#include "tokens/flat_tokens.h"
 #include "tokens/ident.h"
 #include "tokens/lexer.h"
 #include "tokens/literal.h"
@@ -118,6 +119,78 @@ TEST(Lexer, ReportsBadInput) {
   EXPECT_FALSE(lex("'\\n"));
 }
 
+// A flat sequence in the words of describe(TokenStream): a group's tokens
+// are those within its extent, which must end inside the enclosing one.
+void describe(const FlatToken* begin, const FlatToken* end, std::vector<std::string>& out) {
+  for (const FlatToken* t = begin; t < end; t = t->next()) {
+    ASSERT_LE(t->next(), end) << "a group reaches past its enclosing group";
+    switch (t->kind) {
+      case FlatToken::Kind::Ident:
+      case FlatToken::Kind::RawIdent:
+        out.push_back((t->raw() ? "raw:" : "ident:") + std::string(t->text()));
+        break;
+      case FlatToken::Kind::Punct:
+        out.push_back(std::string("punct:") + t->ch + (t->is_joint() ? "+" : ""));
+        break;
+      case FlatToken::Kind::Literal:
+        out.push_back("lit:" + std::string(t->text()));
+        break;
+      case FlatToken::Kind::Group:
+        out.push_back("open:" + std::to_string(static_cast<int>(t->delimiter)));
+        describe(t + 1, t->next(), out);
+        out.push_back("close");
+        break;
+    }
+  }
+}
+
+// Each flat token's offset against the span the tree lexer gives it.
+void collect_spans(const TokenStream& s, std::vector<std::uint32_t>& out) {
+  for (const TokenTree& t : s) {
+    out.push_back(t.span().id - 1);
+    if (t.is_group()) collect_spans(t.group().stream(), out);
+  }
+}
+
+TEST(Lexer, FlatSequenceHoldsTheTreesTokens) {
+  const std::string tricky =
+      read_file(std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/tokens/tricky.rs");
+  const std::string texts[] = {
+      tricky,
+      "fn f() -> u8 { 1 }",
+      "'a 'x' r#type b'y' 1..2 x.0 1.foo() 1. ([{}]) {}",
+      "/// outer\n//! inner\n/** block \"#\" */ x",
+      "",
+      "(((a)) [b] {c d})",
+  };
+  FlatTokens flat;  // one buffer for every text, as the printer keeps it
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    auto tree = lex(text, LexOptions{.spans_from_offsets = true});
+    ASSERT_TRUE(tree) << tree.error().message;
+    ASSERT_TRUE(lex_flat(text, flat));
+    std::vector<std::string> from_tree, from_flat;
+    describe(tree.value(), from_tree);
+    describe(flat.begin(), flat.end(), from_flat);
+    EXPECT_EQ(from_flat, from_tree);
+    std::vector<std::uint32_t> spans, offsets;
+    collect_spans(tree.value(), spans);
+    for (const FlatToken& t : flat.tokens) offsets.push_back(t.offset);
+    EXPECT_EQ(offsets, spans);
+  }
+  // The faults are the tree lexer's, at the same offsets; nothing is kept.
+  for (const char* bad : {"( a ]", "a )", "fn f() {", "\"abc", "a \xff b", "foo\"bar\""}) {
+    auto tree = lex(bad);
+    auto flat_result = lex_flat(bad, flat);
+    ASSERT_FALSE(tree) << bad;
+    ASSERT_FALSE(flat_result) << bad;
+    EXPECT_EQ(flat_result.error().message, tree.error().message) << bad;
+    EXPECT_EQ(flat_result.error().offset, tree.error().offset) << bad;
+  }
+  ASSERT_FALSE(lex_flat(std::string(300, '('), flat));
+  EXPECT_EQ(lex_flat(std::string(300, '('), flat).error().message, "delimiters nested too deeply");
+}
+
 TEST(Lexer, BoundsNesting) {
   std::string deep(100000, '(');
   auto r = lex(deep);
@@ -168,6 +241,23 @@ TEST(Printer, KeepsAdjacentTokensApart) {
   EXPECT_TRUE(again.value() == s) << printed;
 }
 
+TEST(Printer, ArmsAndInlineBlocksLookAtTheirOwnLevel) {
+  struct Case {
+    const char* text;
+    const char* printed;
+  };
+  const Case cases[] = {
+      // A `=>` inside a nested group makes no list of arms of the block.
+      {"fn f() { m! { a, g(x => y), b } }", "fn f() {\n    m!{ a, g(x => y), b }\n}\n"},
+      {"fn f() { match x { A => 1, B => 2 } }",
+       "fn f() {\n    match x {\n        A => 1,\n        B => 2\n    }\n}\n"},
+      // Past its budget a block has its own lines, however flat.
+      {"fn f() { aaaaaaaaaa + bbbbbbbbbb + cccccccccc + dddddddddd + eeeeeeeeee }",
+       "fn f() {\n    aaaaaaaaaa + bbbbbbbbbb + cccccccccc + dddddddddd + eeeeeeeeee\n}\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(print_pretty(lex_ok(c.text)), c.printed) << c.text;
+}
+
 TEST(Printer, PrettyLayout) {
   TokenStream s =
       lex_ok("fn f() -> Vec<u8> { let a = 1; if a < 2 { g(a); } else { h(); } a } struct S;");
@@ -183,6 +273,64 @@ TEST(Printer, PrettyLayout) {
             "}\n"
             "\n"
             "struct S;\n");
+}
+
+// Pieces of a stream printed one by one, as text or as trees, print as the
+// whole does: each top-level token a piece of its own (so that the tokens
+// the layout looks back at come from pieces already gone), and pieces of a
+// few tokens.
+TEST(Printer, PiecesPrintAsTheWhole) {
+  const std::string texts[] = {
+      read_file(std::string(HOSTGEN_SOURCE_DIR) + "/tests/data/tokens/tricky.rs"),
+      // The space between `0` and `.` depends on the token after the dot;
+      // split after the dot, the printer must wait for it.
+      "const A: u8 = x . 0 . foo ; const B: u8 = 1 . 0 ; static C: [u8; 2] = [1 .. 2] ;",
+      "fn f() { g(); } struct S; #[attr] mod m { }",
+      "x . 0 .",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const TokenStream whole = lex_ok(text);
+    const std::string expected = print_pretty(whole);
+    for (std::size_t size : {1, 2, 3, 7}) {
+      for (bool as_text : {true, false}) {
+        std::string printed;
+        PiecewisePrinter printer([&](std::string_view chunk) { printed.append(chunk); });
+        for (std::size_t i = 0, next = 0; i < whole.size(); i = next) {
+          // Text keeps a Joint punct with the punct it joins (and `'` with
+          // its lifetime's name): apart, they would lex otherwise.
+          next = std::min(whole.size(), i + size);
+          while (as_text && next < whole.size() && whole[next - 1].is_punct() &&
+                 whole[next - 1].punct().spacing() == Spacing::Joint) {
+            ++next;
+          }
+          TokenStream piece;
+          for (std::size_t j = i; j < next; ++j) piece.push(whole[j]);
+          if (as_text) {
+            auto lexed = printer.print_text(print_compact(piece));
+            ASSERT_TRUE(lexed) << lexed.error().message << ": " << print_compact(piece);
+          } else {
+            printer.print(piece);
+          }
+          printer.print(TokenStream());  // an empty piece changes nothing
+        }
+        printer.finish();
+        EXPECT_EQ(printed, expected) << "pieces of " << size << (as_text ? " as text" : "");
+      }
+    }
+  }
+}
+
+TEST(Printer, PieceThatDoesNotLexPrintsNothing) {
+  std::string printed;
+  PiecewisePrinter printer([&](std::string_view chunk) { printed.append(chunk); });
+  ASSERT_TRUE(printer.print_text("struct A;"));
+  auto bad = printer.print_text("fn f() { ");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message, "this file contains an unclosed delimiter");
+  ASSERT_TRUE(printer.print_text("struct B;"));
+  printer.finish();
+  EXPECT_EQ(printed, "struct A;\nstruct B;\n");
 }
 
 TEST(Literal, StringValues) {

@@ -1,9 +1,13 @@
 #include "tokens/printer.h"
 
+#include <cctype>
 #include <deque>
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#include "tokens/flat_tokens.h"
 
 namespace hostgen {
 namespace {
@@ -12,17 +16,20 @@ namespace {
 // gap between two tokens. Required spaces keep the lexer from gluing tokens
 // together (two words, an Alone punct before a punct, `1.` before a group);
 // everything else is cosmetic and aims at code that reads as written by hand.
+//
+// It walks a flat sequence (tokens/flat_tokens.h): the text it lexed from or
+// the trees it was given, flattened. A level's next token is `extent` on.
 
-bool is_word(const TokenTree& t) {
+bool is_word(const FlatToken& t) {
   return t.is_ident() || t.is_literal();
 }
-bool is_punct(const TokenTree& t, char c) {
-  return t.is_punct() && t.punct().ch() == c;
+bool is_punct(const FlatToken& t, char c) {
+  return t.is_punct() && t.ch == c;
 }
 
-bool is_unsuffixed_decimal(const TokenTree& t) {
+bool is_unsuffixed_decimal(const FlatToken& t) {
   if (!t.is_literal()) return false;
-  const std::string& s = t.literal().text();
+  const std::string_view s = t.text();
   if (s.empty()) return false;
   for (char c : s) {
     if (!((c >= '0' && c <= '9') || c == '_')) return false;
@@ -30,28 +37,32 @@ bool is_unsuffixed_decimal(const TokenTree& t) {
   return true;
 }
 
-bool ends_with_dot(const TokenTree& t) {
-  return t.is_literal() && !t.literal().text().empty() && t.literal().text().back() == '.';
+bool ends_with_dot(const FlatToken& t) {
+  return t.is_literal() && !t.text().empty() && t.text().back() == '.';
+}
+
+// Whether the space between `a` and `b` depends on the token after `b`.
+bool space_looks_past(const FlatToken& a, const FlatToken& b) {
+  return is_unsuffixed_decimal(a) && is_punct(b, '.');
 }
 
 // True when a space is needed between `a` and `b` so that the text lexes
 // back to the same two tokens (`c` follows `b`, when there is one).
-bool required_space(const TokenTree& a, const TokenTree& b, const TokenTree* c) {
+bool required_space(const FlatToken& a, const FlatToken& b, const FlatToken* c) {
   if (is_word(a) && is_word(b)) return true;
-  if (a.is_punct() && a.punct().spacing() == Spacing::Alone && b.is_punct() &&
-      b.punct().ch() != '\'') {
+  if (a.is_punct() && a.spacing == Spacing::Alone && b.is_punct() && b.ch != '\'') {
     return true;
   }
   if (ends_with_dot(a) && (is_word(b) || is_punct(b, '.'))) return true;
   if (is_word(a) && (is_punct(b, '#') || is_punct(b, '\''))) return true;
   // `#"x"` and `##"x"#` are reserved string forms in edition 2024.
-  if (is_punct(a, '#') && b.is_literal() && b.literal().text().starts_with('"')) return true;
+  if (is_punct(a, '#') && b.is_literal() && b.text().starts_with('"')) return true;
   // `1 .0`, `1 .(` or `1 .=`: glued, the lexer would read a float `1.`.
   // It does not when the character after the dot is another dot or starts
   // an identifier, which is what follows when the dot is glued to `c`
   // (a Joint dot always is; an Alone one only to an identifier).
-  if (is_unsuffixed_decimal(a) && is_punct(b, '.')) {
-    bool joint = b.punct().spacing() == Spacing::Joint;
+  if (space_looks_past(a, b)) {
+    bool joint = b.spacing == Spacing::Joint;
     bool safe = c != nullptr && (joint ? is_punct(*c, '.') : c->is_ident());
     if (!safe) return true;
   }
@@ -62,17 +73,34 @@ class Printer {
  public:
   explicit Printer(bool pretty, const PrintSink* sink = nullptr) : pretty_(pretty), sink_(sink) {}
 
-  std::string run(const TokenStream& s) {
-    stream(s, /*brace_level=*/true, /*top=*/true);
+  std::string run(const FlatTokens& tokens) {
+    stream(tokens.begin(), tokens.end(), /*brace_level=*/true, /*top=*/true);
     return finish();
   }
 
-  // The top level of a stream that arrives in pieces; see PiecewisePrinter.
-  // The oldest top-level token the layout still looks back at, if any.
-  const TokenTree* oldest_looked_at() const {
-    return top_.before_prev != nullptr ? top_.before_prev : top_.prev;
+  // One piece of the top level of a stream that arrives in pieces (see
+  // PiecewisePrinter). Every token is printed but for the last one when the
+  // space before it depends on the token after it; what the layout still
+  // looks back at is copied, so that the piece can go once this returns.
+  void top_piece(const FlatToken* begin, const FlatToken* end) {
+    for (const FlatToken* t = begin; t < end; t = t->next()) {
+      if (pending_) step(top_, *pending_, t);
+      pending_ = t;
+    }
+    if (pending_ && !(top_.prev && space_looks_past(*top_.prev, *pending_))) {
+      step(top_, *pending_, nullptr);
+      pending_ = nullptr;
+    }
+    keep(top_.before_prev, kept_[0]);
+    keep(top_.prev, kept_[1]);
+    keep(pending_, kept_[2]);
   }
-  void top_step(const TokenTree& t, const TokenTree* next) { step(top_, t, next); }
+  // The end of a stream printed in pieces.
+  void top_finish() {
+    if (pending_) step(top_, *pending_, nullptr);
+    pending_ = nullptr;
+    finish();
+  }
 
   std::string finish() {
     if (pretty_ && !out_.empty() && out_.back() != '\n') out_.push_back('\n');
@@ -114,31 +142,20 @@ class Printer {
 
   // Cosmetic spacing for the gap between `a` and `b`; `before_a` is the token
   // before `a` (to tell unary from binary operators).
-  bool cosmetic_space(const TokenTree* before_a, const TokenTree& a, const TokenTree& b) {
+  bool cosmetic_space(const FlatToken* before_a, const FlatToken& a, const FlatToken& b) {
     if (a.is_punct()) {
-      char ca = a.punct().ch();
-      if (a.punct().spacing() == Spacing::Joint) {
-        return false;
-      }
-      switch (ca) {
+      if (a.spacing == Spacing::Joint) return false;
+      switch (a.ch) {
         case '=':
           // The `=` of `..=` stays with its range bound.
-          if (before_a && is_punct(*before_a, '.') &&
-              before_a->punct().spacing() == Spacing::Joint) {
-            return false;
-          }
-          return true;
+          return !(before_a && is_punct(*before_a, '.') && before_a->is_joint());
         case '.':
         case '#':
         case '$':
         case '\'':
           return false;
         case ':':
-          if (before_a && is_punct(*before_a, ':') &&
-              before_a->punct().spacing() == Spacing::Joint) {
-            return false;  // after `::`
-          }
-          return true;
+          return !(before_a && is_punct(*before_a, ':') && before_a->is_joint());  // after `::`
         case '!':
           // `name!(...)` and `!x` stay tight; `macro_rules! name` gets a space.
           if (b.is_group()) return false;
@@ -148,8 +165,7 @@ class Printer {
         case '-':
           // Binary after an operand or as the tail of `&&`; unary otherwise.
           return before_a != nullptr &&
-                 (is_word(*before_a) || before_a->is_group() ||
-                  (before_a->is_punct() && before_a->punct().spacing() == Spacing::Joint));
+                 (is_word(*before_a) || before_a->is_group() || before_a->is_joint());
         case '|':
           if (closure_open_) {
             closure_open_ = false;
@@ -159,36 +175,32 @@ class Printer {
         case '<':
           return !generic_open_;
         case '>':
-          return !(b.is_punct() &&
-                   (b.punct().ch() == ':' || b.punct().ch() == ',' || b.punct().ch() == ';')) &&
-                 !(b.is_group() && b.group().delimiter() == Delimiter::Parenthesis);
+          return !(b.is_punct() && (b.ch == ':' || b.ch == ',' || b.ch == ';')) &&
+                 !(b.is_group() && b.delimiter == Delimiter::Parenthesis);
         default:
           break;
       }
     }
     if (b.is_punct()) {
-      char cb = b.punct().ch();
-      switch (cb) {
+      switch (b.ch) {
         case ',':
         case ';':
         case '.':
         case '?':
-          return false;
         case ':':
           return false;
         case '!':
-          return !a.is_ident() || b.punct().spacing() == Spacing::Joint;
+          return !a.is_ident() || b.spacing == Spacing::Joint;
         case '<':
-          if (a.is_ident() && !a.ident().text().empty() &&
-              (std::isupper(static_cast<unsigned char>(a.ident().text()[0])) ||
-               std::string_view(a.ident().text()) == "u8")) {
+          if (a.is_ident() && !a.text().empty() &&
+              (std::isupper(static_cast<unsigned char>(a.text()[0])) || a.text() == "u8")) {
             generic_open_ = true;
             return false;
           }
           generic_open_ = false;
           return true;
         case '>':
-          if (generic_open_ || b.punct().spacing() == Spacing::Alone) {
+          if (generic_open_ || b.spacing == Spacing::Alone) {
             bool was = generic_open_;
             generic_open_ = false;
             if (was) return false;
@@ -205,10 +217,9 @@ class Printer {
       }
     }
     if (b.is_group()) {
-      Delimiter d = b.group().delimiter();
-      if (d == Delimiter::Parenthesis || d == Delimiter::Bracket) {
-        if (a.is_ident() && !a.ident().is_raw()) {
-          std::string_view w = a.ident().text();
+      if (b.delimiter == Delimiter::Parenthesis || b.delimiter == Delimiter::Bracket) {
+        if (a.is_ident() && !a.raw()) {
+          std::string_view w = a.text();
           // Keywords before a parenthesis keep their space: `if (a)`, `in (x)`.
           return w == "if" || w == "in" || w == "match" || w == "while" || w == "return" ||
                  w == "let" || w == "for" || w == "mut" || w == "as";
@@ -221,47 +232,41 @@ class Printer {
   }
 
   // Short brace groups without statements print on one line: `{ 0 }`,
-  // `{ A, B }`, `{ x.num_locals() }`.
-  static bool fits_inline(const TokenStream& s) {
+  // `{ A, B }`, `{ x.num_locals() }`. The walk stops once the budget is
+  // spent, so it looks at a few dozen tokens however large the group.
+  static bool fits_inline(const FlatToken* begin, const FlatToken* end) {
     std::size_t budget = 60;
-    return fits_inline(s, budget) && !has_fat_arrow(s);
+    return fits_inline(begin, end, budget) && !has_fat_arrow(begin, end);
   }
-  static bool fits_inline(const TokenStream& s, std::size_t& budget) {
-    for (const auto& t : s) {
-      if (is_punct(t, ';')) return false;
-      if (t.is_group()) {
-        if (t.group().delimiter() == Delimiter::Brace) return false;
-        if (!fits_inline(t.group().stream(), budget)) return false;
+  static bool fits_inline(const FlatToken* begin, const FlatToken* end, std::size_t& budget) {
+    for (const FlatToken* t = begin; t < end; t = t->next()) {
+      if (is_punct(*t, ';')) return false;
+      if (t->is_group()) {
+        if (t->delimiter == Delimiter::Brace) return false;
+        if (!fits_inline(t + 1, t->next(), budget)) return false;
       }
-      std::size_t len = t.is_ident()     ? t.ident().text().size() + 1
-                        : t.is_literal() ? t.literal().text().size() + 1
-                                         : 2;
+      std::size_t len = t->is_ident() || t->is_literal() ? t->text().size() + 1 : 2;
       if (len >= budget) return false;
       budget -= len;
     }
     return true;
   }
 
-  void gap(const TokenTree* before_a, const TokenTree& a, const TokenTree& b, const TokenTree* c) {
+  void gap(const FlatToken* before_a, const FlatToken& a, const FlatToken& b, const FlatToken* c) {
     if (required_space(a, b, c)) {
       space();
       return;
     }
-    if (!pretty_) {
-      if (a.is_punct() && a.punct().spacing() == Spacing::Joint) return;
-      if (cosmetic_space(before_a, a, b)) space();
-      return;
-    }
+    if (!pretty_ && a.is_joint()) return;
     if (cosmetic_space(before_a, a, b)) space();
   }
 
   // Whether the content of a brace group reads as a list of match arms or
-  // variants, where each `,` after a group starts a new line.
-  static bool has_fat_arrow(const TokenStream& s) {
-    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-      if (is_punct(s[i], '=') && s[i].punct().spacing() == Spacing::Joint &&
-          is_punct(s[i + 1], '>'))
-        return true;
+  // variants, where each `,` after a group starts a new line. It looks at
+  // the group's own level only, stepping over nested groups.
+  static bool has_fat_arrow(const FlatToken* begin, const FlatToken* end) {
+    for (const FlatToken* t = begin; t < end; t = t->next()) {
+      if (is_punct(*t, '=') && t->is_joint() && t + 1 < end && is_punct(t[1], '>')) return true;
     }
     return false;
   }
@@ -272,31 +277,31 @@ class Printer {
     bool brace_level;
     bool top;
     bool arms;  // a list of match arms or variants: each `,` ends a line
-    const TokenTree* prev = nullptr;
-    const TokenTree* before_prev = nullptr;
+    const FlatToken* prev = nullptr;
+    const FlatToken* before_prev = nullptr;
     bool line_break_pending = false;
     bool blank_pending = false;
   };
 
-  void stream(const TokenStream& s, bool brace_level, bool top) {
-    Level level{brace_level, top, brace_level && has_fat_arrow(s)};
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      step(level, s[i], i + 1 < s.size() ? &s[i + 1] : nullptr);
+  void stream(const FlatToken* begin, const FlatToken* end, bool brace_level, bool top) {
+    Level level{brace_level, top, brace_level && has_fat_arrow(begin, end)};
+    for (const FlatToken* t = begin; t < end;) {
+      const FlatToken* next = t->next();
+      step(level, *t, next < end ? next : nullptr);
+      t = next;
     }
   }
 
   // Prints `t`, which follows level.prev and is followed by `next`.
-  void step(Level& level, const TokenTree& t, const TokenTree* next) {
-    const TokenTree* prev = level.prev;
+  void step(Level& level, const FlatToken& t, const FlatToken* next) {
+    const FlatToken* prev = level.prev;
     if (prev) {
-      bool glue_else = t.is_ident() && std::string_view(t.ident().text()) == "else";
-      bool glue_punct = t.is_punct() &&
-                        (t.punct().ch() == ',' || t.punct().ch() == ';' || t.punct().ch() == '.' ||
-                         t.punct().ch() == ')' || t.punct().ch() == '=' || t.punct().ch() == '?');
+      bool glue_else = t.is_ident() && t.text() == "else";
+      bool glue_punct = t.is_punct() && (t.ch == ',' || t.ch == ';' || t.ch == '.' || t.ch == ')' ||
+                                         t.ch == '=' || t.ch == '?');
       // A Joint punct must stay glued to the punct after it (`;/` is `;`
       // Joint then `/`): no line break there.
-      bool glue_joint =
-          prev->is_punct() && prev->punct().spacing() == Spacing::Joint && t.is_punct();
+      bool glue_joint = prev->is_joint() && t.is_punct();
       if (pretty_ && level.line_break_pending && !glue_else && !glue_punct && !glue_joint) {
         if (level.blank_pending) {
           blank_line();
@@ -310,25 +315,24 @@ class Printer {
     }
     level.line_break_pending = false;
     level.blank_pending = false;
-    if (t.is_punct() && (t.punct().ch() == '|') && t.punct().spacing() == Spacing::Alone) {
+    if (is_punct(t, '|') && t.spacing == Spacing::Alone) {
       // An opening closure bar follows `(`, `,`, `=` or the start.
       bool operand_position =
           prev == nullptr ||
-          (prev->is_punct() &&
-           (prev->punct().ch() == ',' || prev->punct().ch() == '=' || prev->punct().ch() == '('));
+          (prev->is_punct() && (prev->ch == ',' || prev->ch == '=' || prev->ch == '('));
       if (operand_position && !closing_bar_pending_) {
         closure_open_ = true;
         closing_bar_pending_ = true;
       }
     }
-    tree(t);
+    token(t);
     if (pretty_ && level.brace_level) {
       if (is_punct(t, ';')) level.line_break_pending = true;
-      if (t.is_group() && t.group().delimiter() == Delimiter::Brace) {
+      if (t.is_group() && t.delimiter == Delimiter::Brace) {
         level.line_break_pending = true;
         level.blank_pending = level.top;
       }
-      if (t.is_group() && t.group().delimiter() == Delimiter::Bracket && prev &&
+      if (t.is_group() && t.delimiter == Delimiter::Bracket && prev &&
           (is_punct(*prev, '#') || is_punct(*prev, '!'))) {
         level.line_break_pending = true;  // after an attribute
       }
@@ -341,53 +345,55 @@ class Printer {
     level.prev = &t;
   }
 
-  void tree(const TokenTree& t) {
-    switch (t.kind()) {
-      case TokenKind::Ident:
-        if (t.ident().is_raw()) write("r#");
-        write(t.ident().text());
+  void token(const FlatToken& t) {
+    switch (t.kind) {
+      case FlatToken::Kind::RawIdent:
+        write("r#");
+        write(t.text());
         return;
-      case TokenKind::Punct: {
-        char c = t.punct().ch();
-        write(std::string_view(&c, 1));
+      case FlatToken::Kind::Ident:
+      case FlatToken::Kind::Literal:
+        write(t.text());
         return;
-      }
-      case TokenKind::Literal:
-        write(t.literal().text());
+      case FlatToken::Kind::Punct:
+        write(std::string_view(&t.ch, 1));
         return;
-      case TokenKind::Group:
-        group(t.group());
+      case FlatToken::Kind::Group:
+        group(t);
         return;
     }
   }
 
-  void group(const Group& g) {
+  // A group's opening token: what it holds follows it.
+  void group(const FlatToken& g) {
+    const FlatToken* begin = &g + 1;
+    const FlatToken* end = g.next();
     bool saved_generic = generic_open_;
     bool saved_closure = closure_open_;
     bool saved_bar = closing_bar_pending_;
     generic_open_ = closure_open_ = closing_bar_pending_ = false;
-    switch (g.delimiter()) {
+    switch (g.delimiter) {
       case Delimiter::Parenthesis:
         write("(");
-        stream(g.stream(), false, false);
+        stream(begin, end, false, false);
         write(")");
         break;
       case Delimiter::Bracket:
         write("[");
-        stream(g.stream(), false, false);
+        stream(begin, end, false, false);
         write("]");
         break;
       case Delimiter::None:
-        stream(g.stream(), false, false);
+        stream(begin, end, false, false);
         break;
       case Delimiter::Brace:
-        if (g.stream().empty()) {
+        if (begin == end) {
           write("{}");
           break;
         }
-        if (!pretty_ || fits_inline(g.stream())) {
+        if (!pretty_ || fits_inline(begin, end)) {
           write("{ ");
-          stream(g.stream(), !pretty_, false);
+          stream(begin, end, !pretty_, false);
           space();
           write("}");
           break;
@@ -395,7 +401,7 @@ class Printer {
         write("{");
         ++indent_;
         newline();
-        stream(g.stream(), true, false);
+        stream(begin, end, true, false);
         --indent_;
         newline();
         write("}");
@@ -406,11 +412,32 @@ class Printer {
     closing_bar_pending_ = saved_bar;
   }
 
+  // A copy of a token that outlives the piece it came from. A group's copy
+  // has lost what it holds, which the layout never looks back at.
+  struct Kept {
+    FlatToken token;
+    std::string text;
+  };
+  // Points `t` at a copy in `slot`. Slots are filled in the order of the
+  // tokens, so a token is never copied over before it is copied itself.
+  static void keep(const FlatToken*& t, Kept& slot) {
+    if (t == nullptr || t == &slot.token) return;
+    FlatToken copy = *t;
+    std::string text(t->text());
+    slot.text = std::move(text);
+    slot.token = copy;
+    slot.token.data = slot.text.data();
+    slot.token.extent = 1;
+    t = &slot.token;
+  }
+
   bool pretty_;
   const PrintSink* sink_;
   // The top level of a piecewise stream: never a list of arms, since its
   // pieces are items.
   Level top_{true, true, false};
+  const FlatToken* pending_ = nullptr;  // a piecewise stream's token printed once the next is known
+  Kept kept_[3];                        // what top_ and pending_ point at between pieces
   std::string out_;
   int indent_ = 0;
   bool at_line_start_ = true;
@@ -421,13 +448,13 @@ class Printer {
 
 }  // namespace
 
-// The printer and the pieces whose tokens it may still look at.
+// The printer and the buffer of flat tokens that serves piece after piece.
 struct PiecewisePrinter::State {
   explicit State(PrintSink s) : sink(std::move(s)), printer(true, &sink) {}
+
   PrintSink sink;
   Printer printer;
-  std::deque<TokenStream> pieces;
-  const TokenTree* pending = nullptr;  // printed once the token after it is known
+  FlatTokens flat;
 };
 
 PiecewisePrinter::PiecewisePrinter(PrintSink sink)
@@ -435,41 +462,45 @@ PiecewisePrinter::PiecewisePrinter(PrintSink sink)
 
 PiecewisePrinter::~PiecewisePrinter() = default;
 
-void PiecewisePrinter::print(TokenStream&& piece) {
-  if (piece.empty()) return;
+Result<void, LexError> PiecewisePrinter::print_text(std::string_view text) {
   State& st = *state_;
-  st.pieces.push_back(std::move(piece));
-  for (const TokenTree& t : st.pieces.back()) {
-    if (st.pending) st.printer.top_step(*st.pending, &t);
-    st.pending = &t;
-  }
-  // Pieces before the one holding the oldest token still looked at go.
-  const TokenTree* oldest = st.printer.oldest_looked_at();
-  if (oldest == nullptr) oldest = st.pending;
-  auto holds = [](const TokenStream& s, const TokenTree* t) {
-    return !s.empty() && t >= s.begin() && t < s.end();
-  };
-  while (st.pieces.size() > 1 && !holds(st.pieces.front(), oldest)) st.pieces.pop_front();
+  Result<void, LexError> lexed = lex_flat(text, st.flat);
+  if (lexed) st.printer.top_piece(st.flat.begin(), st.flat.end());
+  st.flat.clear();
+  return lexed;
+}
+
+void PiecewisePrinter::print(const TokenStream& piece) {
+  State& st = *state_;
+  flatten(piece, st.flat);
+  st.printer.top_piece(st.flat.begin(), st.flat.end());
+  st.flat.clear();
 }
 
 void PiecewisePrinter::finish() {
-  State& st = *state_;
-  if (st.pending) st.printer.top_step(*st.pending, nullptr);
-  st.pending = nullptr;
-  st.printer.finish();
-  st.pieces.clear();
+  state_->printer.top_finish();
 }
 
+namespace {
+
+std::string print_flattened(const TokenStream& stream, bool pretty, const PrintSink* sink) {
+  FlatTokens flat;
+  flatten(stream, flat);
+  return Printer(pretty, sink).run(flat);
+}
+
+}  // namespace
+
 std::string print_pretty(const TokenStream& stream) {
-  return Printer(true).run(stream);
+  return print_flattened(stream, true, nullptr);
 }
 
 void print_pretty(const TokenStream& stream, const PrintSink& sink) {
-  Printer(true, &sink).run(stream);
+  print_flattened(stream, true, &sink);
 }
 
 std::string print_compact(const TokenStream& stream) {
-  return Printer(false).run(stream);
+  return print_flattened(stream, false, nullptr);
 }
 
 }  // namespace hostgen

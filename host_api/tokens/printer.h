@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+#include "tokens/lexer.h"
 #include "tokens/token.h"
 
 namespace hostgen {
@@ -21,14 +23,15 @@ void print_pretty(const TokenStream& stream, const PrintSink& sink);
 
 // Prints a stream that arrives in pieces (an expansion's items as they are
 // made) the way print_pretty prints the whole, handing the text to `sink` as
-// it is made. Only the pieces whose tokens the layout still looks at (the
-// last two) are kept, so memory follows the largest piece, not the stream.
-// The one difference from print_pretty: the top level is never laid out as
-// a list of match arms, which a stream of items never is.
+// it is made. The few tokens the layout looks back at are copied, so no
+// piece is needed after it is printed: memory follows the largest piece,
+// not the stream. The one difference from
+// print_pretty: the top level is never laid out as a list of match arms,
+// which a stream of items never is.
 //
 //   PiecewisePrinter p(sink);
-//   p.print(std::move(first_item));
-//   p.print(std::move(second_item));
+//   p.print_text(first_items_text);  // lexed, without building trees
+//   p.print(error_tokens);
 //   p.finish();  // the last token and the final newline
 class PiecewisePrinter {
  public:
@@ -37,7 +40,11 @@ class PiecewisePrinter {
   PiecewisePrinter(const PiecewisePrinter&) = delete;
   PiecewisePrinter& operator=(const PiecewisePrinter&) = delete;
 
-  void print(TokenStream&& piece);
+  // Prints Rust source text as its tokens; neither the text nor the trees
+  // are needed once the call returns. Text that does not lex prints nothing
+  // and gives the error.
+  Result<void, LexError> print_text(std::string_view text);
+  void print(const TokenStream& piece);
   void finish();
 
  private:

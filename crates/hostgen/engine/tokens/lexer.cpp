@@ -1,515 +1,55 @@
 #include "tokens/lexer.h"
 
-#include <array>
 #include <functional>
 #include <vector>
 
-#include "tokens/ident.h"
-#include "tokens/utf8.h"
+#include "tokens/lexer_rules.h"
 
 namespace hostgen {
 namespace {
 
-// Deeper nesting is refused: every consumer of token trees recurses on groups.
-constexpr std::size_t kMaxNesting = 256;
-
-bool is_punct_char(char c) {
-  switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case '~':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '&':
-    case '|':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-struct Frame {
-  TokenStream stream;
-  Delimiter delimiter;
-  std::size_t open_offset;
-};
-
-class Lexer {
+// Token trees, every text shared through the caller's table.
+class TreeOut {
  public:
-  Lexer(std::string_view s, LexOptions o, RecentTexts& texts) : s_(s), opt_(o), texts_(texts) {}
-
-  Result<TokenStream, LexError> run() {
-    stack_.push_back(Frame{TokenStream(), Delimiter::None, 0});
-    while (true) {
-      skip_trivia_and_docs();
-      if (failed_) return std::move(err_);
-      if (i_ >= s_.size()) break;
-      if (!token()) return std::move(err_);
-    }
-    if (stack_.size() > 1) {
-      error("this file contains an unclosed delimiter", stack_.back().open_offset);
-      return std::move(err_);
-    }
-    return std::move(stack_.back().stream);
+  TreeOut(RecentTexts& texts, LexOptions options) : texts_(texts), options_(options) {
+    frames_.push_back(Frame{TokenStream(), Delimiter::None, 0});
   }
+
+  void punct(char c, Spacing spacing, std::size_t at) {
+    out().push(Punct(c, spacing, span_at(at)));
+  }
+  void ident(std::string_view name, bool raw, std::size_t at) {
+    out().push(Ident::unchecked(texts_.get(name), raw, span_at(at)));
+  }
+  void literal(std::string_view text, std::size_t at) {
+    out().push(Literal::from_source(texts_.get(text), span_at(at)));
+  }
+  // A literal whose text is not in the source as written (a doc comment's).
+  void made_literal(std::string&& text, std::size_t at) {
+    out().push(Literal::from_source(std::string_view(text), span_at(at)));
+  }
+  void open(Delimiter d, std::size_t at) { frames_.push_back(Frame{TokenStream(), d, at}); }
+  void close() {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    out().push(Group(f.delimiter, std::move(f.stream), span_at(f.open_offset)));
+  }
+  TokenStream take() { return std::move(frames_.front().stream); }
 
  private:
+  struct Frame {
+    TokenStream stream;
+    Delimiter delimiter;
+    std::size_t open_offset;
+  };
   Span span_at(std::size_t offset) const {
-    return opt_.spans_from_offsets ? Span{static_cast<std::uint32_t>(offset + 1)} : Span{};
+    return options_.spans_from_offsets ? Span{static_cast<std::uint32_t>(offset + 1)} : Span{};
   }
-  TokenStream& out() { return stack_.back().stream; }
+  TokenStream& out() { return frames_.back().stream; }
 
-  bool error(std::string message, std::size_t offset) {
-    if (!failed_) {
-      failed_ = true;
-      err_.message = std::move(message);
-      err_.offset = offset;
-    }
-    return false;
-  }
-  char peek(std::size_t k = 0) const { return i_ + k < s_.size() ? s_[i_ + k] : '\0'; }
-
-  // Code point at `at`, or -1 when the bytes there are not UTF-8.
-  std::int32_t cp_at(std::size_t at, std::size_t& len) const {
-    std::size_t j = at;
-    std::int32_t c = decode_utf8(s_, j);
-    len = j - at;
-    return c;
-  }
-
-  bool ident_start_at(std::size_t at) const {
-    if (at >= s_.size()) return false;
-    char c = s_[at];
-    if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-    if (static_cast<unsigned char>(c) < 0x80) return false;
-    std::size_t len;
-    std::int32_t cp = cp_at(at, len);
-    return cp >= 0 && is_xid_start(static_cast<char32_t>(cp));
-  }
-
-  // Advances over identifier-continue characters from `i_`.
-  void eat_ident_continue() {
-    while (i_ < s_.size()) {
-      char c = s_[i_];
-      if (static_cast<unsigned char>(c) < 0x80) {
-        if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c)) {
-          ++i_;
-          continue;
-        }
-        return;
-      }
-      std::size_t len;
-      std::int32_t cp = cp_at(i_, len);
-      if (cp < 0 || !is_xid_continue(static_cast<char32_t>(cp))) return;
-      i_ += len;
-    }
-  }
-
-  static bool is_whitespace_cp(std::int32_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 ||
-           c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029;
-  }
-
-  // Skips white space and plain comments; turns doc comments into attributes.
-  void skip_trivia_and_docs() {
-    while (i_ < s_.size() && !failed_) {
-      char c = s_[i_];
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C) {
-        ++i_;
-        continue;
-      }
-      if (static_cast<unsigned char>(c) >= 0x80) {
-        std::size_t len;
-        std::int32_t cp = cp_at(i_, len);
-        if (cp >= 0 && is_whitespace_cp(cp)) {
-          i_ += len;
-          continue;
-        }
-        return;
-      }
-      if (c == '/' && peek(1) == '/') {
-        line_comment();
-        continue;
-      }
-      if (c == '/' && peek(1) == '*') {
-        block_comment();
-        continue;
-      }
-      return;
-    }
-  }
-
-  void line_comment() {
-    std::size_t start = i_;
-    std::size_t end = s_.find('\n', i_);
-    if (end == std::string_view::npos) end = s_.size();
-    std::string_view text = s_.substr(start, end - start);
-    i_ = end;
-    if (!validate_utf8(start, end)) return;
-    // `///x` is an outer doc comment, `//!x` an inner one; `////` is plain.
-    if (text.size() >= 3 && text[2] == '/' && !(text.size() >= 4 && text[3] == '/')) {
-      doc_attribute(text.substr(3), false, start);
-    } else if (text.size() >= 3 && text[2] == '!') {
-      doc_attribute(text.substr(3), true, start);
-    }
-  }
-
-  void block_comment() {
-    std::size_t start = i_;
-    i_ += 2;
-    std::size_t depth = 1;
-    while (i_ < s_.size()) {
-      if (s_[i_] == '/' && peek(1) == '*') {
-        ++depth;
-        i_ += 2;
-      } else if (s_[i_] == '*' && peek(1) == '/') {
-        i_ += 2;
-        if (--depth == 0) break;
-      } else {
-        ++i_;
-      }
-    }
-    if (depth != 0) {
-      error("unterminated block comment", start);
-      return;
-    }
-    if (!validate_utf8(start, i_)) return;
-    std::string_view text = s_.substr(start, i_ - start);
-    // `/** x */` and `/*! x */` are doc comments; `/**/` and `/***` are not.
-    if (text.size() >= 5 && text[2] == '*' && text[3] != '*') {
-      doc_attribute(text.substr(3, text.size() - 5), false, start);
-    } else if (text.size() >= 5 && text[2] == '!') {
-      doc_attribute(text.substr(3, text.size() - 5), true, start);
-    }
-  }
-
-  bool validate_utf8(std::size_t from, std::size_t to) {
-    std::size_t j = from;
-    while (j < to) {
-      if (static_cast<unsigned char>(s_[j]) < 0x80) {
-        ++j;
-        continue;
-      }
-      std::size_t at = j;
-      if (decode_utf8(s_.substr(0, to), j) < 0) return error("invalid UTF-8 in input", at);
-    }
-    return true;
-  }
-
-  // `#[doc = r"text"]` (inner: `#![...]`), the text wrapped in as many `#`
-  // as it needs, as the compiler desugars doc comments.
-  void doc_attribute(std::string_view text, bool inner, std::size_t at) {
-    Span sp = span_at(at);
-    std::size_t hashes = 0;
-    for (std::size_t k = 0; k < text.size(); ++k) {
-      if (text[k] != '"') continue;
-      std::size_t n = 1;
-      while (k + n < text.size() && text[k + n] == '#') ++n;
-      hashes = std::max(hashes, n);
-    }
-    std::string lit = "r";
-    lit.append(hashes, '#');
-    lit.push_back('"');
-    lit.append(text);
-    lit.push_back('"');
-    lit.append(hashes, '#');
-    out().push(Punct('#', inner ? Spacing::Joint : Spacing::Alone, sp));
-    if (inner) out().push(Punct('!', Spacing::Alone, sp));
-    TokenStream body;
-    body.push(Ident::unchecked(texts_.get("doc"), false, sp));
-    body.push(Punct('=', Spacing::Alone, sp));
-    body.push(Literal::from_source(std::move(lit), sp));
-    out().push(Group(Delimiter::Bracket, std::move(body), sp));
-  }
-
-  bool token() {
-    std::size_t start = i_;
-    char c = s_[i_];
-    switch (c) {
-      case '(':
-        return open(Delimiter::Parenthesis);
-      case '[':
-        return open(Delimiter::Bracket);
-      case '{':
-        return open(Delimiter::Brace);
-      case ')':
-        return close(Delimiter::Parenthesis, ')');
-      case ']':
-        return close(Delimiter::Bracket, ']');
-      case '}':
-        return close(Delimiter::Brace, '}');
-      case '"':
-        return quoted_string(start, start);
-      case '\'':
-        return quote_or_lifetime(start);
-      default:
-        break;
-    }
-    if (is_ascii_digit(c)) return number(start);
-    if (is_punct_char(c)) {
-      ++i_;
-      // A comment right after the character separates it from what follows,
-      // as white space does.
-      bool comment_next = peek() == '/' && (peek(1) == '/' || peek(1) == '*');
-      Spacing sp = (i_ < s_.size() && is_punct_char(s_[i_]) && !comment_next) ? Spacing::Joint
-                                                                              : Spacing::Alone;
-      out().push(Punct(c, sp, span_at(start)));
-      return true;
-    }
-    if (ident_start_at(i_)) return ident_or_prefixed(start);
-    std::size_t len;
-    std::int32_t cp = cp_at(i_, len);
-    if (cp < 0) return error("invalid UTF-8 in input", start);
-    return error("unknown start of token: " + describe(cp, len), start);
-  }
-
-  std::string describe(std::int32_t cp, std::size_t len) const {
-    if (cp < 0x20 || cp == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      std::string s = "\\u{";
-      if (cp >= 16) s.push_back(kHex[cp >> 4]);
-      s.push_back(kHex[cp & 15]);
-      return s + "}";
-    }
-    return std::string(s_.substr(i_, len));
-  }
-
-  bool open(Delimiter d) {
-    if (stack_.size() > kMaxNesting) return error("delimiters nested too deeply", i_);
-    stack_.push_back(Frame{TokenStream(), d, i_});
-    ++i_;
-    return true;
-  }
-
-  bool close(Delimiter d, char ch) {
-    if (stack_.size() == 1) {
-      return error(std::string("unexpected closing delimiter: `") + ch + "`", i_);
-    }
-    if (stack_.back().delimiter != d) {
-      return error(std::string("mismatched closing delimiter: `") + ch + "`", i_);
-    }
-    Frame f = std::move(stack_.back());
-    stack_.pop_back();
-    out().push(Group(d, std::move(f.stream), span_at(f.open_offset)));
-    ++i_;
-    return true;
-  }
-
-  // An identifier, a raw identifier, or a literal with a prefix
-  // (b"", br"", b'', r"", c"", cr"").
-  bool ident_or_prefixed(std::size_t start) {
-    char c = s_[i_];
-    char n1 = peek(1), n2 = peek(2);
-    if (c == 'r' && n1 == '#' && ident_start_at(i_ + 2)) {
-      i_ += 2;
-      std::size_t name_start = i_;
-      eat_ident_continue();
-      std::string_view name = s_.substr(name_start, i_ - name_start);
-      if (!can_be_raw(name))
-        return error("`" + std::string(name) + "` cannot be a raw identifier", start);
-      out().push(Ident::unchecked(texts_.get(name), true, span_at(start)));
-      return true;
-    }
-    if (c == 'r' && (n1 == '"' || n1 == '#')) return raw_string(start, i_ + 1);
-    if (c == 'b' && n1 == '"') return quoted_string(start, i_ + 1);
-    if (c == 'b' && n1 == '\'') {
-      i_ += 1;
-      return char_literal(start);
-    }
-    if (c == 'b' && n1 == 'r' && (n2 == '"' || n2 == '#')) return raw_string(start, i_ + 2);
-    if (c == 'c' && n1 == '"') return quoted_string(start, i_ + 1);
-    if (c == 'c' && n1 == 'r' && (n2 == '"' || n2 == '#')) return raw_string(start, i_ + 2);
-    eat_ident_continue();
-    std::string_view text = s_.substr(start, i_ - start);
-    if (i_ < s_.size() && (s_[i_] == '"' || s_[i_] == '\'' || s_[i_] == '#')) {
-      // Reserved for literal prefixes since the 2021 edition.
-      return error("prefix `" + std::string(text) + "` is unknown", start);
-    }
-    out().push(Ident::unchecked(texts_.get(text), false, span_at(start)));
-    return true;
-  }
-
-  // `"..."` starting with the quote at `quote`; the literal starts at `start`.
-  bool quoted_string(std::size_t start, std::size_t quote) {
-    std::size_t j = quote + 1;
-    while (j < s_.size()) {
-      char c = s_[j];
-      if (c == '\\') {
-        j += 2;
-        continue;
-      }
-      if (c == '"') break;
-      ++j;
-    }
-    if (j >= s_.size()) {
-      const char* what = s_[start] == 'b'   ? "unterminated double quote byte string"
-                         : s_[start] == 'c' ? "unterminated C string"
-                                            : "unterminated double quote string";
-      return error(what, start);
-    }
-    if (!validate_utf8(quote, j)) return false;
-    i_ = j + 1;
-    return literal_with_suffix(start);
-  }
-
-  // `r#"..."#` with the first `#` or `"` at `at`.
-  bool raw_string(std::size_t start, std::size_t at) {
-    std::size_t j = at;
-    std::size_t hashes = 0;
-    while (j < s_.size() && s_[j] == '#') ++hashes, ++j;
-    if (hashes > 255) {
-      return error("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols",
-                   start);
-    }
-    if (j >= s_.size() || s_[j] != '"') {
-      return error("found invalid character; only `#` is allowed in raw string delimitation",
-                   start);
-    }
-    ++j;
-    while (true) {
-      std::size_t q = s_.find('"', j);
-      if (q == std::string_view::npos) return error("unterminated raw string", start);
-      std::size_t k = 0;
-      while (k < hashes && q + 1 + k < s_.size() && s_[q + 1 + k] == '#') ++k;
-      if (k == hashes) {
-        if (!validate_utf8(start, q)) return false;
-        i_ = q + 1 + hashes;
-        return literal_with_suffix(start);
-      }
-      j = q + 1;
-    }
-  }
-
-  // A char literal `'x'` (or byte literal when `start` is at the `b`) whose
-  // opening quote is at `i_`.
-  bool char_literal(std::size_t start) {
-    std::size_t j = i_ + 1;
-    if (j < s_.size() && s_[j] == '\\') j += 2;
-    while (j < s_.size() && s_[j] != '\'' && s_[j] != '\n') ++j;
-    if (j >= s_.size() || s_[j] != '\'') {
-      return error(
-          s_[start] == 'b' ? "unterminated byte constant" : "unterminated character literal",
-          start);
-    }
-    if (!validate_utf8(start, j)) return false;
-    i_ = j + 1;
-    return literal_with_suffix(start);
-  }
-
-  // After `'`: a lifetime (`'a` as Joint `'` plus identifier) or a char literal.
-  bool quote_or_lifetime(std::size_t start) {
-    std::size_t after = i_ + 1;
-    bool can_be_lifetime = false;
-    if (after < s_.size() && ident_start_at(after)) {
-      std::size_t len;
-      cp_at(after, len);
-      can_be_lifetime = !(after + len < s_.size() && s_[after + len] == '\'');
-    } else if (after + 1 < s_.size() && s_[after] == 'r' && s_[after + 1] == '#') {
-      can_be_lifetime = true;
-    }
-    if (!can_be_lifetime) return char_literal(start);
-    std::size_t save = i_;
-    i_ = after;
-    bool raw = false;
-    if (s_[i_] == 'r' && peek(1) == '#' && ident_start_at(i_ + 2)) {
-      raw = true;
-      i_ += 2;
-    }
-    std::size_t name_start = i_;
-    std::size_t len;
-    cp_at(i_, len);
-    i_ += len;
-    eat_ident_continue();
-    if (i_ < s_.size() && s_[i_] == '\'') {
-      // `'ab'`: a char literal of several characters; let the char rule reject it later.
-      i_ = save;
-      return char_literal(start);
-    }
-    out().push(Punct('\'', Spacing::Joint, span_at(start)));
-    out().push(
-        Ident::unchecked(texts_.get(s_.substr(name_start, i_ - name_start)), raw, span_at(start)));
-    return true;
-  }
-
-  // Takes an identifier suffix directly after a literal and pushes it.
-  bool literal_with_suffix(std::size_t start) {
-    if (ident_start_at(i_)) {
-      // Every identifier start continues one too: this takes the first
-      // character whole, however many bytes it has.
-      eat_ident_continue();
-    }
-    out().push(Literal::from_source(texts_.get(s_.substr(start, i_ - start)), span_at(start)));
-    return true;
-  }
-
-  bool number(std::size_t start) {
-    if (s_[i_] == '0' && (peek(1) == 'x' || peek(1) == 'o' || peek(1) == 'b')) {
-      bool hex = peek(1) == 'x';
-      i_ += 2;
-      bool any = false;
-      while (i_ < s_.size()) {
-        char c = s_[i_];
-        bool digit =
-            is_ascii_digit(c) || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-        if (!digit && c != '_') break;
-        any = any || digit;
-        ++i_;
-      }
-      if (!any) return error("no valid digits found for number", start);
-      return literal_with_suffix(start);
-    }
-    while (i_ < s_.size() && (is_ascii_digit(s_[i_]) || s_[i_] == '_')) ++i_;
-    // A fraction: `.` not followed by another `.` or an identifier start.
-    if (peek() == '.' && peek(1) != '.' && !ident_start_at(i_ + 1)) {
-      ++i_;
-      if (is_ascii_digit(peek())) {
-        while (i_ < s_.size() && (is_ascii_digit(s_[i_]) || s_[i_] == '_')) ++i_;
-      } else {
-        // `1.` ends the literal; nothing may be glued to it.
-        out().push(Literal::from_source(texts_.get(s_.substr(start, i_ - start)), span_at(start)));
-        return true;
-      }
-    }
-    if (peek() == 'e' || peek() == 'E') {
-      std::size_t k = 1;
-      if (peek(k) == '+' || peek(k) == '-') ++k;
-      std::size_t digits_at = i_ + k;
-      std::size_t j = digits_at;
-      while (j < s_.size() && s_[j] == '_') ++j;
-      if (j >= s_.size() || !is_ascii_digit(s_[j])) {
-        return error("expected at least one digit in exponent", start);
-      }
-      i_ = digits_at;
-      while (i_ < s_.size() && (is_ascii_digit(s_[i_]) || s_[i_] == '_')) ++i_;
-    }
-    return literal_with_suffix(start);
-  }
-
-  std::string_view s_;
-  LexOptions opt_;
-  std::size_t i_ = 0;
-  std::vector<Frame> stack_;
   RecentTexts& texts_;
-  bool failed_ = false;
-  LexError err_;
+  LexOptions options_;
+  std::vector<Frame> frames_;
 };
 
 }  // namespace
@@ -522,11 +62,14 @@ SharedText RecentTexts::get(std::string_view text) {
 
 Result<TokenStream, LexError> lex(std::string_view text, LexOptions options) {
   RecentTexts texts;
-  return Lexer(text, options, texts).run();
+  return lex(text, texts, options);
 }
 
 Result<TokenStream, LexError> lex(std::string_view text, RecentTexts& texts, LexOptions options) {
-  return Lexer(text, options, texts).run();
+  TreeOut out(texts, options);
+  Result<void, LexError> lexed = lexer_rules::Lexer(text, out).run();
+  if (!lexed) return std::move(lexed).error();
+  return out.take();
 }
 
 LineColumn line_column(std::string_view text, std::size_t offset) {
