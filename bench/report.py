@@ -146,7 +146,8 @@ def main(argv):
     say("### Expansion of each macro, against its floor")
     say("")
     say("tokens: input tokens to output tokens (every load of the description, every "
-        "generator); printed: the same plus printing Rust source; plug-in: the plug-in's engine "
+        "generator); printed: what `hostgen expand` does, the expansion printed as Rust source while "
+        "it is made, item by item; plug-in: the plug-in's engine "
         "call, input wire bytes to result buffer with items written as text where they can be; "
         "floor: reading the "
         "description once plus writing the printed output's bytes. In-process and warm (after one "

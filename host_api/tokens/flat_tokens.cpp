@@ -23,9 +23,8 @@ class FlatOut {
   }
 
   void punct(char c, Spacing spacing, std::size_t at) {
-    FlatToken& t = push(FlatToken::Kind::Punct, at);
-    t.ch = c;
-    t.spacing = spacing;
+    out_.tokens.push_back(
+        {.offset = offset(at), .kind = FlatToken::Kind::Punct, .ch = c, .spacing = spacing});
   }
   void ident(std::string_view name, bool raw, std::size_t at) {
     text(raw ? FlatToken::Kind::RawIdent : FlatToken::Kind::Ident, name, at);
@@ -38,7 +37,7 @@ class FlatOut {
   }
   void open(Delimiter d, std::size_t at) {
     openers_.push_back(out_.tokens.size());
-    push(FlatToken::Kind::Group, at).delimiter = d;
+    out_.tokens.push_back({.offset = offset(at), .kind = FlatToken::Kind::Group, .delimiter = d});
   }
   void close() {
     const std::size_t opener = openers_.back();
@@ -47,16 +46,12 @@ class FlatOut {
   }
 
  private:
-  FlatToken& push(FlatToken::Kind kind, std::size_t at) {
-    FlatToken& t = out_.tokens.emplace_back();
-    t.kind = kind;
-    t.offset = static_cast<std::uint32_t>(at);
-    return t;
-  }
+  static std::uint32_t offset(std::size_t at) { return static_cast<std::uint32_t>(at); }
   void text(FlatToken::Kind kind, std::string_view text, std::size_t at) {
-    FlatToken& t = push(kind, at);
-    t.data = text.data();
-    t.size = static_cast<std::uint32_t>(text.size());
+    out_.tokens.push_back({.data = text.data(),
+                           .size = static_cast<std::uint32_t>(text.size()),
+                           .offset = offset(at),
+                           .kind = kind});
   }
 
   FlatTokens& out_;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,6 +63,16 @@ inline bool is_punct_char(char c) {
 inline bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
+
+// The ASCII characters that continue an identifier: letters, digits, `_`.
+inline constexpr auto kAsciiIdentContinue = [] {
+  std::array<bool, 128> table{};
+  for (int c = 0; c < 128; ++c) {
+    table[c] =
+        c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  }
+  return table;
+}();
 
 template <class Out>
 class Lexer {
@@ -118,20 +129,20 @@ class Lexer {
 
   // Advances over identifier-continue characters from `i_`.
   void eat_ident_continue() {
-    while (i_ < s_.size()) {
-      char c = s_[i_];
-      if (static_cast<unsigned char>(c) < 0x80) {
-        if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_ascii_digit(c)) {
-          ++i_;
-          continue;
-        }
-        return;
+    std::size_t i = i_;
+    while (i < s_.size()) {
+      const auto c = static_cast<unsigned char>(s_[i]);
+      if (c < 0x80) {
+        if (!kAsciiIdentContinue[c]) break;
+        ++i;
+        continue;
       }
       std::size_t len;
-      std::int32_t cp = cp_at(i_, len);
-      if (cp < 0 || !is_xid_continue(static_cast<char32_t>(cp))) return;
-      i_ += len;
+      std::int32_t cp = cp_at(i, len);
+      if (cp < 0 || !is_xid_continue(static_cast<char32_t>(cp))) break;
+      i += len;
     }
+    i_ = i;
   }
 
   static bool is_whitespace_cp(std::int32_t c) {
