@@ -13,7 +13,8 @@ sources:
   quote, proc-macro2, serde, serde_derive and serde_json;
 - build-script dependencies: a library depending on nothing but
   crates/hostgen's `[build-dependencies]` (read from its manifest), so the
-  line follows the manifest.
+  line follows the manifest; "none" when the build script has none outside
+  Windows (its only ones are Windows-only).
 
 Each is built on one core (`taskset -c 0`, `cargo build -j 1`) and on four
 (`taskset -c 0-3`, `-j 4`; fewer where the machine has fewer), rounds
@@ -71,8 +72,9 @@ def packages(work):
         "peer": ("bench-clean-peer",
                  {"hostgen-peer": {"path": str(ROOT / "bench" / "rustc" / "peer")}},
                  f"hostgen_peer::{MACRO}!({env});\n"),
-        "deps": ("bench-clean-deps", build_deps, ""),
     }
+    if build_deps:
+        pkgs["deps"] = ("bench-clean-deps", build_deps, "")
     out = {}
     for key, (name, deps, lib) in pkgs.items():
         path = work / "pkgs" / key
@@ -147,9 +149,11 @@ def main():
     print("| cores | hostgen | Rust-native peer | ratio | build-script deps alone |")
     print("|---|---:|---:|---:|---:|")
     for label, cpus, jobs in sets:
-        h, p, d = best["hostgen", label], best["peer", label], best["deps", label]
+        h, p = best["hostgen", label], best["peer", label]
+        # On this host the build script may have no dependencies at all.
+        d = f"{best['deps', label]:.1f}" if ("deps", label) in best else "none"
         print(f"| {label} (`taskset -c {cpus[0]}{'-' + str(cpus[-1]) if len(cpus) > 1 else ''}`"
-              f", `-j {jobs}`) | {h:.1f} | {p:.1f} | {h / p:.2f} | {d:.1f} |")
+              f", `-j {jobs}`) | {h:.1f} | {p:.1f} | {h / p:.2f} | {d} |")
     if "engine" in best:
         print(f"\nEngine library alone, CMake Release, `ninja -j1 hostgen_engine` on one "
               f"core: {best['engine']:.1f} s")
