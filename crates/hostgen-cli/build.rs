@@ -84,7 +84,7 @@ fn main() {
     let engine: Vec<&Path> = engine_sources.iter().map(PathBuf::as_path).collect();
     let cli: Vec<&Path> = cli_sources.iter().map(PathBuf::as_path).collect();
     let mut scanner = IncludeScanner::new(&[&engine_dir, &host_api_dir, &cli_dir]);
-    let mut units = compile_units::chunks(&engine, jobs.limit(), &mut scanner);
+    let mut units = compile_units::chunks(&engine, &engine_dir, jobs.limit());
     units.extend(compile_units::one_each("cli__", &cli_dir, &cli));
     compile_units::build_archive(
         &jobs,

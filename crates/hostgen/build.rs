@@ -68,7 +68,7 @@ fn main() {
     let toolchain = Toolchain::from_env(&[&engine_dir]).unwrap_or_else(|e| fail(&e));
 
     let mut scanner = IncludeScanner::new(&[&engine_dir]);
-    let units = compile_units::chunks(&sources, jobs.limit(), &mut scanner);
+    let units = compile_units::chunks(&sources, &engine_dir, jobs.limit());
     compile_units::build_archive(
         &jobs,
         &toolchain,

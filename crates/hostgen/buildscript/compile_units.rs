@@ -26,21 +26,21 @@ pub struct Unit {
 }
 
 /// The engine's sources as unity chunks, one per allowed job, balanced by
-/// an estimate of each source's compile time: its size and the sizes of the
-/// engine headers it includes (their inline functions and templates are
-/// compiled in every source that includes them).
-pub fn chunks(sources: &[&Path], jobs: usize, scanner: &mut IncludeScanner) -> Vec<Unit> {
-    let weights: Vec<u64> = sources
+/// each source's measured compile cost (compile_costs.txt, for the sources
+/// below `engine_root`) or, for a source not measured, an estimate from its
+/// size.
+pub fn chunks(sources: &[&Path], engine_root: &Path, jobs: usize) -> Vec<Unit> {
+    let described: Vec<(String, u64)> = sources
         .iter()
         .map(|s| {
-            scanner
-                .dependencies(s)
-                .iter()
-                .map(|d| fs::metadata(d).map_or(0, |m| m.len()))
-                .sum::<u64>()
-                .max(1)
+            let below = s.strip_prefix(engine_root).map_or_else(
+                |_| String::new(),
+                |rel| rel.to_string_lossy().replace('\\', "/"),
+            );
+            (below, fs::metadata(s).map_or(0, |m| m.len()))
         })
         .collect();
+    let weights = unity::weights(include_str!("compile_costs.txt"), &described);
     let planned = unity::plan(&weights, unity::chunk_count(jobs, sources.len()));
     let count = planned.len();
     planned

@@ -14,6 +14,35 @@ pub fn chunk_count(jobs: usize, sources: usize) -> usize {
     jobs.clamp(1, MAX_CHUNKS).min(sources.max(1))
 }
 
+/// The weight of each source (`(path below the engine's root, size in
+/// bytes)`) for `plan`: its measured cost from `table` (lines of
+/// "milliseconds path", `#` comments; see compile_costs.txt), or, for a
+/// source the table lacks, its size at the table's cost per byte, so that a
+/// new source weighs about what its size suggests until the table is
+/// measured again.
+pub fn weights(table: &str, sources: &[(String, u64)]) -> Vec<u64> {
+    let measured: std::collections::HashMap<&str, u64> = table
+        .lines()
+        .filter(|l| !l.starts_with('#'))
+        .filter_map(|l| {
+            let (ms, path) = l.trim().split_once(' ')?;
+            Some((path.trim(), ms.parse().ok()?))
+        })
+        .collect();
+    let (known_ms, known_bytes) = sources
+        .iter()
+        .filter_map(|(path, size)| measured.get(path.as_str()).map(|&ms| (ms, *size)))
+        .fold((0u64, 0u64), |(a, b), (ms, size)| (a + ms, b + size));
+    sources
+        .iter()
+        .map(|(path, size)| match measured.get(path.as_str()) {
+            Some(&ms) => ms.max(1),
+            None if known_bytes > 0 => (size.saturating_mul(known_ms) / known_bytes).max(1),
+            None => (*size).max(1),
+        })
+        .collect()
+}
+
 /// Deals the sources, given the weight of each (an estimate of its compile
 /// time), into `count` chunks of about equal total weight: the heaviest
 /// first, each to the lightest chunk so far (ties to the first), so that
@@ -136,6 +165,31 @@ mod tests {
                 "{jobs} jobs, {sources} sources"
             );
         }
+    }
+
+    #[test]
+    fn weights_from_the_table_or_by_size() {
+        let table = "# a comment\n300 a.cpp\n100 dir/b.cpp\n\n7 gone.cpp\n";
+        let sources = |list: &[(&str, u64)]| -> Vec<(String, u64)> {
+            list.iter().map(|&(p, s)| (p.to_string(), s)).collect()
+        };
+        // Measured sources weigh their cost, whatever their size.
+        assert_eq!(
+            weights(table, &sources(&[("a.cpp", 1), ("dir/b.cpp", 999)])),
+            [300, 100]
+        );
+        // A new source costs what its size costs on average among the measured
+        // ones present (here 400 ms over 2000 bytes).
+        assert_eq!(
+            weights(
+                table,
+                &sources(&[("a.cpp", 1000), ("dir/b.cpp", 1000), ("new.cpp", 500)])
+            ),
+            [300, 100, 100]
+        );
+        // With nothing measured, sizes alone; a weight is never 0.
+        assert_eq!(weights("", &sources(&[("x.cpp", 40), ("y.cpp", 0)])), [40, 1]);
+        assert_eq!(weights("0 z.cpp\n", &sources(&[("z.cpp", 10)])), [1]);
     }
 
     #[test]
