@@ -12,6 +12,11 @@
 //                           many bytes as the printed expansion has, into a
 //                           fresh buffer and on to /dev/null: what no
 //                           implementation can avoid
+//   floor_records/MACRO/N   the same, the description also read into its
+//                           records (the engine's reader and mapping, which
+//                           the reader benchmark holds against the peers):
+//                           what no implementation that reads the JSON at
+//                           this speed can avoid
 // N is the number of functions; generate_env_meta_consts reads no
 // description and appears once, with N = 0. Counters: output_tokens (token
 // trees at every depth), output_bytes (printed source), input_bytes.
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "description.h"
 #include "hostgen.h"
 #include "macros.h"
 #include "plugin_abi.h"
@@ -166,6 +172,24 @@ void floor_cost(benchmark::State& state, Case* c) {
   set_counters(state, *c);
 }
 
+void floor_with_records(benchmark::State& state, Case* c) {
+  measure_output(state, *c);
+  int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  for (auto _ : state) {
+    std::string text;
+    benchmark::DoNotOptimize(read_whole(c->path, text));
+    auto root = hostgen::parse_description(text);
+    if (!root) state.SkipWithError("the description does not parse");
+    benchmark::DoNotOptimize(root);
+    std::unique_ptr<char[]> out(new char[c->output_bytes]);
+    std::memset(out.get(), ' ', c->output_bytes);
+    benchmark::DoNotOptimize(out.get());
+    benchmark::DoNotOptimize(::write(sink, out.get(), c->output_bytes));
+  }
+  ::close(sink);
+  set_counters(state, *c);
+}
+
 void register_case(Case* c) {
   const std::string macro(hostgen::macro_name(c->macro));
   const std::string n = std::to_string(c->functions);
@@ -174,6 +198,11 @@ void register_case(Case* c) {
                           std::pair{"expand/" + macro + "/plugin/" + n, &expand_plugin},
                           std::pair{"floor/" + macro + "/" + n, &floor_cost}}) {
     hostgen::bench::repeat_and_keep_fastest(benchmark::RegisterBenchmark(name.c_str(), fn, c));
+  }
+  if (!c->path.empty()) {
+    const std::string name = "floor_records/" + macro + "/" + n;
+    hostgen::bench::repeat_and_keep_fastest(
+        benchmark::RegisterBenchmark(name.c_str(), &floor_with_records, c));
   }
 }
 

@@ -29,6 +29,8 @@ PEERS = [("nlohmann_dom", "nlohmann DOM"), ("nlohmann_sax", "nlohmann SAX"),
 # Reader: at least this multiple of each peer's speed (hostgen / peer).
 READER_TARGETS = {"nlohmann_dom": 2.0, "serde_json": 1.0, "simdjson_dom": 1 / 3}
 FLOOR_TARGET = 5.0      # printed expansion time / floor time, at most
+# printed expansion time / floor with the records read, at most, at this size
+RECORDS_FLOOR_TARGET, RECORDS_FLOOR_SIZE = 8.0, "20000"
 MEMORY_TARGET = 4.0     # peak RSS / (input + output bytes), at most
 LINEAR_TARGET = 1.5     # time per function, largest / middle description, at most
 
@@ -150,13 +152,17 @@ def main(argv):
         "it is made, item by item; plug-in: the plug-in's engine "
         "call, input wire bytes to result buffer with items written as text where they can be; "
         "floor: reading the "
-        "description once plus writing the printed output's bytes. In-process and warm (after one "
+        "description once plus writing the printed output's bytes; floor + records: the same "
+        "with the description also read into its records (the engine's reader, held against "
+        "the peers above). In-process and warm (after one "
         "untimed run); fastest of 3 runs.")
     say("")
     say("| macro | functions | output MB | output tokens | tokens ms | printed ms | plug-in ms "
-        "| floor ms | printed / floor | µs per function |")
-    say("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        "| floor ms | printed / floor | floor + records ms | printed / floor + records "
+        "| µs per function |")
+    say("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     floor_ratio = {}
+    records_ratio = {}
     per_function = {}
     for macro in [META_MACRO] + FILE_MACROS:
         macro_sizes = ["0"] if macro == META_MACRO else sizes
@@ -167,12 +173,16 @@ def main(argv):
             fl = expansion[f"floor/{macro}/{n}"]
             ratio = ms(p) / ms(fl)
             floor_ratio.setdefault(macro, []).append(ratio)
+            fr = expansion.get(f"floor_records/{macro}/{n}")
+            if fr is not None:
+                records_ratio.setdefault(macro, {})[n] = ms(p) / ms(fr)
+            fr_cells = (f"{ms(fr):.3f} | {ms(p) / ms(fr):.1f}" if fr is not None else "— | —")
             us = ms(p) * 1e3 / int(n) if int(n) else float("nan")
             per_function.setdefault(macro, {})[n] = us
             say(f"| {macro} | {int(n):,} | {mb(p['output_bytes']):.2f} | "
                 f"{int(p['output_tokens']):,} | {ms(t):.2f} | {ms(p):.2f} | {ms(w):.2f} | "
                 f"{ms(fl):.3f} | "
-                f"{ratio:.1f} | {'—' if not int(n) else f'{us:.2f}'} |")
+                f"{ratio:.1f} | {fr_cells} | {'—' if not int(n) else f'{us:.2f}'} |")
     say("")
 
     # --- Memory -----------------------------------------------------------
@@ -209,6 +219,12 @@ def main(argv):
         r = max(floor_ratio[macro])
         say(f"| {macro} within {FLOOR_TARGET:g}× of its floor | {r:.1f}× | "
             f"{verdict(r <= FLOOR_TARGET)} |")
+    for macro in FILE_MACROS:
+        r = records_ratio.get(macro, {}).get(RECORDS_FLOOR_SIZE)
+        if r is not None:
+            say(f"| {macro} at {int(RECORDS_FLOOR_SIZE):,} functions within "
+                f"{RECORDS_FLOOR_TARGET:g}× of its floor + records | {r:.1f}× | "
+                f"{verdict(r <= RECORDS_FLOOR_TARGET)} |")
     for macro in FILE_MACROS:
         r = memory_ratio[macro]
         say(f"| {macro} peak memory within {MEMORY_TARGET:g}× of input + output | {r:.2f}× | "
