@@ -154,7 +154,10 @@ std::size_t read_whole(const std::string& path, std::string& out) {
   return got;
 }
 
-void floor_cost(benchmark::State& state, Case* c) {
+// A floor: each iteration reads the description (and, with `records`,
+// reads it into its records), then writes as many bytes as the printed
+// expansion has, into a fresh buffer and on to /dev/null.
+void floor_of(benchmark::State& state, Case* c, bool records) {
   measure_output(state, *c);
   int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   for (auto _ : state) {
@@ -162,6 +165,11 @@ void floor_cost(benchmark::State& state, Case* c) {
       std::string text;
       benchmark::DoNotOptimize(read_whole(c->path, text));
       benchmark::DoNotOptimize(text.data());
+      if (records) {
+        auto root = hostgen::parse_description(text);
+        if (!root) state.SkipWithError("the description does not parse");
+        benchmark::DoNotOptimize(root);
+      }
     }
     std::unique_ptr<char[]> out(new char[c->output_bytes]);
     std::memset(out.get(), ' ', c->output_bytes);
@@ -172,22 +180,11 @@ void floor_cost(benchmark::State& state, Case* c) {
   set_counters(state, *c);
 }
 
+void floor_cost(benchmark::State& state, Case* c) {
+  floor_of(state, c, false);
+}
 void floor_with_records(benchmark::State& state, Case* c) {
-  measure_output(state, *c);
-  int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  for (auto _ : state) {
-    std::string text;
-    benchmark::DoNotOptimize(read_whole(c->path, text));
-    auto root = hostgen::parse_description(text);
-    if (!root) state.SkipWithError("the description does not parse");
-    benchmark::DoNotOptimize(root);
-    std::unique_ptr<char[]> out(new char[c->output_bytes]);
-    std::memset(out.get(), ' ', c->output_bytes);
-    benchmark::DoNotOptimize(out.get());
-    benchmark::DoNotOptimize(::write(sink, out.get(), c->output_bytes));
-  }
-  ::close(sink);
-  set_counters(state, *c);
+  floor_of(state, c, true);
 }
 
 void register_case(Case* c) {
