@@ -68,7 +68,8 @@ fn main() {
     engine_sources.extend(sources(&host_api_files));
     let cli_sources = sources(&cli_files);
 
-    let mut toolchain = Toolchain::from_env(&[&engine_dir, &host_api_dir, &cli_dir]).unwrap_or_else(|e| fail(&e));
+    let mut toolchain =
+        Toolchain::from_env(&[&engine_dir, &host_api_dir, &cli_dir]).unwrap_or_else(|e| fail(&e));
     let manifest = plugin_dir.join("Cargo.toml");
     let version = fs::read_to_string(&manifest)
         .ok()

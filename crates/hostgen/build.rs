@@ -92,4 +92,3 @@ fn main() {
         println!("cargo:rerun-if-changed={}", path.display());
     }
 }
-

@@ -15,7 +15,7 @@ pub fn auth_from_flags(flags: &str) -> Option<&str> {
             word.strip_prefix("--jobserver-auth=")
                 .or_else(|| word.strip_prefix("--jobserver-fds="))
         })
-        .last()
+        .next_back()
 }
 
 /// A Unix jobserver's two ends: a pair of inherited descriptors (`R,W`) or

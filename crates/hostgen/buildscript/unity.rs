@@ -188,7 +188,10 @@ mod tests {
             [300, 100, 100]
         );
         // With nothing measured, sizes alone; a weight is never 0.
-        assert_eq!(weights("", &sources(&[("x.cpp", 40), ("y.cpp", 0)])), [40, 1]);
+        assert_eq!(
+            weights("", &sources(&[("x.cpp", 40), ("y.cpp", 0)])),
+            [40, 1]
+        );
         assert_eq!(weights("0 z.cpp\n", &sources(&[("z.cpp", 10)])), [1]);
     }
 
