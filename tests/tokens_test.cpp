@@ -67,6 +67,11 @@ TEST(Lexer, SplitsTokensWithSpacing) {
                "lit:0x1fu8", "lit:1e5"}));
   EXPECT_EQ(describe("r#\"a\"b\"# br##\"x\"## c\"z\""),
             (V{"lit:r#\"a\"b\"#", "lit:br##\"x\"##", "lit:c\"z\""}));
+  // Letters that may start a literal prefix start identifiers too; a punct
+  // before a comment or white space is Alone, before another punct Joint.
+  EXPECT_EQ(describe("r b c rb cr_ b\"w\" +/*c*/- =//c\n= <=a"),
+            (V{"ident:r", "ident:b", "ident:c", "ident:rb", "ident:cr_", "lit:b\"w\"", "punct:+",
+               "punct:-", "punct:=", "punct:=", "punct:<+", "punct:=", "ident:a"}));
   // An identifier that starts with a character of several bytes, after a
   // literal (its suffix) or after `r#`, is taken whole.
   EXPECT_EQ(describe("21\u00fc 0x15\u00e9 \"s\"\u00df 1.5\u03c9 r#\u00fc \U00010D4Ax"),
@@ -162,6 +167,14 @@ TEST(Lexer, FlatSequenceHoldsTheTreesTokens) {
       "/// outer\n//! inner\n/** block \"#\" */ x",
       "",
       "(((a)) [b] {c d})",
+      // Identifiers that start like literal prefixes, punctuation before comments.
+      "r b c rx bx cx _x r#r br\"x\" cr\"y\" c\"z\" b\"w\" x/y +/*c*/- =//c\n= <\u00e9>",
+      // More tokens than bytes (a doc comment is five), past what the buffer first holds.
+      [] {
+        std::string dense;
+        for (int i = 0; i < 2000; ++i) dense += "///\n;;";
+        return dense;
+      }(),
   };
   FlatTokens flat;  // one buffer for every text, as the printer keeps it
   for (const std::string& text : texts) {

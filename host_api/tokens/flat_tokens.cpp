@@ -1,5 +1,8 @@
 #include "tokens/flat_tokens.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -65,6 +68,18 @@ void set_text(FlatToken& f, const std::string& text) {
 }
 
 }  // namespace
+
+void FlatTokens::Buffer::grow(std::size_t at_least) {
+  std::size_t capacity = std::max(at_least, capacity_ * 2);
+  std::allocator<FlatToken> alloc;
+  FlatToken* data = alloc.allocate(capacity);
+  // Trivially copyable: the tokens move as bytes; the new slots are written
+  // before they are read.
+  if (size_ != 0) std::memcpy(static_cast<void*>(data), data_, size_ * sizeof(FlatToken));
+  alloc.deallocate(data_, capacity_);
+  data_ = data;
+  capacity_ = capacity;
+}
 
 void flatten(const TokenStream& stream, FlatTokens& out) {
   for (const TokenTree& t : stream) {

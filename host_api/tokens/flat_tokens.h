@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/result.h"
@@ -40,6 +43,9 @@ struct FlatToken {
   bool is_joint() const { return kind == Kind::Punct && spacing == Spacing::Joint; }
 };
 static_assert(sizeof(FlatToken) <= 24, "a flat token stays small: an item may hold millions");
+static_assert(std::is_trivially_copyable_v<FlatToken> &&
+                  std::is_trivially_destructible_v<FlatToken>,
+              "the buffer copies and drops tokens as bytes");
 
 // The longest text lex_flat takes: its offsets, lengths and token counts
 // (a doc comment of 4 bytes makes 5 tokens) then fit in 32 bits.
@@ -49,15 +55,49 @@ inline constexpr std::size_t kMaxFlatText = std::size_t{1} << 31;
 // comment's literal, which the source does not hold as written). Clearing
 // keeps the buffer, so one sequence serves text after text.
 struct FlatTokens {
-  std::vector<FlatToken> tokens;
+  // The tokens, in a buffer whose appends inline: a printed expansion lexes
+  // millions of them.
+  class Buffer {
+   public:
+    Buffer() = default;
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer() { std::allocator<FlatToken>().deallocate(data_, capacity_); }
+
+    void push_back(const FlatToken& t) {
+      if (size_ == capacity_) [[unlikely]]
+        grow(size_ + 1);
+      ::new (static_cast<void*>(data_ + size_)) FlatToken(t);
+      ++size_;
+    }
+    void reserve(std::size_t n) {
+      if (n > capacity_) grow(n);
+    }
+    void clear() { size_ = 0; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    FlatToken& operator[](std::size_t i) { return data_[i]; }
+    const FlatToken& operator[](std::size_t i) const { return data_[i]; }
+    const FlatToken* begin() const { return data_; }
+    const FlatToken* end() const { return data_ + size_; }
+
+   private:
+    void grow(std::size_t at_least);
+
+    FlatToken* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+  };
+
+  Buffer tokens;
   std::deque<std::string> made;
 
   void clear() {
     tokens.clear();
     made.clear();
   }
-  const FlatToken* begin() const { return tokens.data(); }
-  const FlatToken* end() const { return tokens.data() + tokens.size(); }
+  const FlatToken* begin() const { return tokens.begin(); }
+  const FlatToken* end() const { return tokens.end(); }
 };
 
 // Appends the trees of `stream` to `out` as a flat sequence; the tokens view

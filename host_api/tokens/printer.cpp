@@ -1,6 +1,8 @@
 #include "tokens/printer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string_view>
@@ -69,6 +71,54 @@ bool required_space(const FlatToken& a, const FlatToken& b, const FlatToken* c) 
   return false;
 }
 
+// The text printed so far. Appends check the room once and copy; a printed
+// expansion appends a few times per token, millions of times.
+class Output {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  char back() const { return buf_[size_ - 1]; }
+  char operator[](std::size_t i) const { return buf_[i]; }
+  std::string_view view() const { return {buf_.data(), size_}; }
+
+  void pop_back() { --size_; }
+  void push_back(char c) {
+    room(1);
+    buf_[size_++] = c;
+  }
+  void append(std::string_view text) {
+    room(text.size());
+    std::memcpy(buf_.data() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void append(std::size_t n, char c) {
+    room(n);
+    std::memset(buf_.data() + size_, c, n);
+    size_ += n;
+  }
+  // Keeps the last `n` characters only.
+  void keep_last(std::size_t n) {
+    std::memmove(buf_.data(), buf_.data() + size_ - n, n);
+    size_ = n;
+  }
+  void clear() { size_ = 0; }
+  std::string take() {
+    buf_.resize(size_);
+    size_ = 0;
+    return std::move(buf_);
+  }
+
+ private:
+  void room(std::size_t n) {
+    if (buf_.size() - size_ < n) [[unlikely]]
+      grow(n);
+  }
+  void grow(std::size_t n) { buf_.resize(std::max(buf_.size() * 2, size_ + n + 256)); }
+
+  std::string buf_;  // its size is the room; size_ the characters printed
+  std::size_t size_ = 0;
+};
+
 class Printer {
  public:
   explicit Printer(bool pretty, const PrintSink* sink = nullptr) : pretty_(pretty), sink_(sink) {}
@@ -105,10 +155,10 @@ class Printer {
   std::string finish() {
     if (pretty_ && !out_.empty() && out_.back() != '\n') out_.push_back('\n');
     if (sink_) {
-      (*sink_)(out_);
+      (*sink_)(out_.view());
       out_.clear();
     }
-    return std::move(out_);
+    return out_.take();
   }
 
  private:
@@ -121,8 +171,8 @@ class Printer {
     out_.push_back('\n');
     at_line_start_ = true;
     if (sink_ && out_.size() >= kChunk) {
-      (*sink_)(std::string_view(out_).substr(0, out_.size() - 2));
-      out_.erase(0, out_.size() - 2);
+      (*sink_)(out_.view().substr(0, out_.size() - 2));
+      out_.keep_last(2);
     }
   }
   void blank_line() {
@@ -133,11 +183,18 @@ class Printer {
     if (!at_line_start_ && !out_.empty() && out_.back() != ' ') out_.push_back(' ');
   }
   void write(std::string_view text) {
-    if (at_line_start_) {
+    indent_if_line_start();
+    out_.append(text);
+  }
+  void write(char c) {
+    indent_if_line_start();
+    out_.push_back(c);
+  }
+  void indent_if_line_start() {
+    if (at_line_start_) [[unlikely]] {
       out_.append(indent_ * 4, ' ');
       at_line_start_ = false;
     }
-    out_.append(text);
   }
 
   // Cosmetic spacing for the gap between `a` and `b`; `before_a` is the token
@@ -356,7 +413,7 @@ class Printer {
         write(t.text());
         return;
       case FlatToken::Kind::Punct:
-        write(std::string_view(&t.ch, 1));
+        write(t.ch);
         return;
       case FlatToken::Kind::Group:
         group(t);
@@ -374,14 +431,14 @@ class Printer {
     generic_open_ = closure_open_ = closing_bar_pending_ = false;
     switch (g.delimiter) {
       case Delimiter::Parenthesis:
-        write("(");
+        write('(');
         stream(begin, end, false, false);
-        write(")");
+        write(')');
         break;
       case Delimiter::Bracket:
-        write("[");
+        write('[');
         stream(begin, end, false, false);
-        write("]");
+        write(']');
         break;
       case Delimiter::None:
         stream(begin, end, false, false);
@@ -395,16 +452,16 @@ class Printer {
           write("{ ");
           stream(begin, end, !pretty_, false);
           space();
-          write("}");
+          write('}');
           break;
         }
-        write("{");
+        write('{');
         ++indent_;
         newline();
         stream(begin, end, true, false);
         --indent_;
         newline();
-        write("}");
+        write('}');
         break;
     }
     generic_open_ = saved_generic;
@@ -438,7 +495,7 @@ class Printer {
   Level top_{true, true, false};
   const FlatToken* pending_ = nullptr;  // a piecewise stream's token printed once the next is known
   Kept kept_[3];                        // what top_ and pending_ point at between pieces
-  std::string out_;
+  Output out_;
   int indent_ = 0;
   bool at_line_start_ = true;
   bool generic_open_ = false;

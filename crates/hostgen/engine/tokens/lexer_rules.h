@@ -31,7 +31,7 @@ namespace hostgen::lexer_rules {
 // Deeper nesting is refused: every consumer of token trees recurses on groups.
 constexpr std::size_t kMaxNesting = 256;
 
-inline bool is_punct_char(char c) {
+constexpr bool is_punct_char(char c) {
   switch (c) {
     case '=':
     case '<':
@@ -64,15 +64,47 @@ inline bool is_ascii_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The ASCII characters that continue an identifier: letters, digits, `_`.
-inline constexpr auto kAsciiIdentContinue = [] {
-  std::array<bool, 128> table{};
-  for (int c = 0; c < 128; ++c) {
-    table[c] =
-        c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+// What a byte can start, for the common cases the lexer takes without
+// looking further: one table lookup per byte.
+enum ByteClass : std::uint8_t {
+  kOther,        // the general path decides (quotes, `/`, digits, unknown bytes)
+  kSpace,        // ASCII white space
+  kIdentStart,   // a letter or `_` that cannot start a literal prefix
+  kPrefixStart,  // `r`, `b`, `c`: an identifier or a prefixed literal
+  kIdentDigit,   // a digit: continues an identifier
+  kPunct,        // a punct character other than `/`
+  kNonAscii,     // a byte of a multi-byte character
+};
+
+inline constexpr auto kByteClass = [] {
+  std::array<ByteClass, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    ByteClass k = kOther;
+    if (c >= 0x80) {
+      k = kNonAscii;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C) {
+      k = kSpace;
+    } else if (c == 'r' || c == 'b' || c == 'c') {
+      k = kPrefixStart;
+    } else if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      k = kIdentStart;
+    } else if (c >= '0' && c <= '9') {
+      k = kIdentDigit;
+    } else if (c != '/' && is_punct_char(static_cast<char>(c))) {
+      k = kPunct;
+    }
+    table[c] = k;
   }
   return table;
 }();
+
+inline ByteClass byte_class(char c) {
+  return kByteClass[static_cast<unsigned char>(c)];
+}
+// An ASCII letter, digit or `_`.
+inline bool continues_ascii_ident(ByteClass k) {
+  return k == kIdentStart || k == kPrefixStart || k == kIdentDigit;
+}
 
 template <class Out>
 class Lexer {
@@ -81,6 +113,26 @@ class Lexer {
 
   Result<void, LexError> run() {
     while (true) {
+      // White space, identifiers, punctuation and delimiters are most of any
+      // text: they are taken here; everything else by the general rules.
+      while (i_ < s_.size() && byte_class(s_[i_]) == kSpace) ++i_;
+      if (i_ >= s_.size()) break;
+      const char c = s_[i_];
+      const std::size_t start = i_;
+      switch (byte_class(c)) {
+        case kIdentStart:
+          if (!plain_ident(start)) return std::move(err_);
+          continue;
+        case kPunct:
+          punct(c, start);
+          continue;
+        default:
+          break;
+      }
+      if (c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}') {
+        if (!token()) return std::move(err_);
+        continue;
+      }
       skip_trivia_and_docs();
       if (failed_) return std::move(err_);
       if (i_ >= s_.size()) break;
@@ -131,12 +183,12 @@ class Lexer {
   void eat_ident_continue() {
     std::size_t i = i_;
     while (i < s_.size()) {
-      const auto c = static_cast<unsigned char>(s_[i]);
-      if (c < 0x80) {
-        if (!kAsciiIdentContinue[c]) break;
+      const ByteClass k = byte_class(s_[i]);
+      if (continues_ascii_ident(k)) {
         ++i;
         continue;
       }
+      if (k != kNonAscii) break;
       std::size_t len;
       std::int32_t cp = cp_at(i, len);
       if (cp < 0 || !is_xid_continue(static_cast<char32_t>(cp))) break;
@@ -286,13 +338,7 @@ class Lexer {
     }
     if (is_ascii_digit(c)) return number(start);
     if (is_punct_char(c)) {
-      ++i_;
-      // A comment right after the character separates it from what follows,
-      // as white space does.
-      bool comment_next = peek() == '/' && (peek(1) == '/' || peek(1) == '*');
-      Spacing sp = (i_ < s_.size() && is_punct_char(s_[i_]) && !comment_next) ? Spacing::Joint
-                                                                              : Spacing::Alone;
-      out_.punct(c, sp, start);
+      punct(c, start);
       return true;
     }
     if (ident_start_at(i_)) return ident_or_prefixed(start);
@@ -311,6 +357,35 @@ class Lexer {
       return s + "}";
     }
     return std::string(s_.substr(i_, len));
+  }
+
+  // The punct character `c` at `start` (== i_).
+  void punct(char c, std::size_t start) {
+    ++i_;
+    // A comment right after the character separates it from what follows,
+    // as white space does.
+    bool comment_next = peek() == '/' && (peek(1) == '/' || peek(1) == '*');
+    Spacing sp = (i_ < s_.size() && is_punct_char(s_[i_]) && !comment_next) ? Spacing::Joint
+                                                                            : Spacing::Alone;
+    out_.punct(c, sp, start);
+  }
+
+  // An identifier whose first character cannot start a literal prefix.
+  bool plain_ident(std::size_t start) {
+    ++i_;
+    eat_ident_continue();
+    return ident_end(start);
+  }
+
+  // The identifier from `start` to `i_`, unless a quote or `#` follows it.
+  bool ident_end(std::size_t start) {
+    std::string_view text = s_.substr(start, i_ - start);
+    if (i_ < s_.size() && (s_[i_] == '"' || s_[i_] == '\'' || s_[i_] == '#')) {
+      // Reserved for literal prefixes since the 2021 edition.
+      return error("prefix `" + std::string(text) + "` is unknown", start);
+    }
+    out_.ident(text, false, start);
+    return true;
   }
 
   bool open(Delimiter d) {
@@ -359,13 +434,7 @@ class Lexer {
     if (c == 'c' && n1 == '"') return quoted_string(start, i_ + 1);
     if (c == 'c' && n1 == 'r' && (n2 == '"' || n2 == '#')) return raw_string(start, i_ + 2);
     eat_ident_continue();
-    std::string_view text = s_.substr(start, i_ - start);
-    if (i_ < s_.size() && (s_[i_] == '"' || s_[i_] == '\'' || s_[i_] == '#')) {
-      // Reserved for literal prefixes since the 2021 edition.
-      return error("prefix `" + std::string(text) + "` is unknown", start);
-    }
-    out_.ident(text, false, start);
-    return true;
+    return ident_end(start);
   }
 
   // `"..."` starting with the quote at `quote`; the literal starts at `start`.
