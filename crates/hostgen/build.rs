@@ -60,11 +60,12 @@ fn main() {
     let host = env::var("HOST").expect("HOST");
 
     let (files, dirs) = compile_units::collect(&engine_dir, "engine");
-    let sources: Vec<&Path> = files
-        .iter()
-        .map(PathBuf::as_path)
-        .filter(|f| compile_units::is_source(f))
-        .collect();
+    let mut sources: Vec<&Path> = Vec::new();
+    for file in &files {
+        if compile_units::is_source(file) {
+            sources.push(file);
+        }
+    }
     let toolchain = Toolchain::from_env(&[&engine_dir]).unwrap_or_else(|e| fail(&e));
 
     let mut scanner = IncludeScanner::new(&[&engine_dir]);
@@ -88,7 +89,10 @@ fn main() {
     for var in toolchain::watched_variables(&target, &host) {
         println!("cargo:rerun-if-env-changed={var}");
     }
-    for path in dirs.iter().chain(&files) {
+    for path in &dirs {
+        println!("cargo:rerun-if-changed={}", path.display());
+    }
+    for path in &files {
         println!("cargo:rerun-if-changed={}", path.display());
     }
 }

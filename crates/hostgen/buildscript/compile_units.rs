@@ -30,28 +30,30 @@ pub struct Unit {
 /// below `engine_root`) or, for a source not measured, an estimate from its
 /// size.
 pub fn chunks(sources: &[&Path], engine_root: &Path, jobs: usize) -> Vec<Unit> {
-    let described: Vec<(String, u64)> = sources
-        .iter()
-        .map(|s| {
-            let below = s.strip_prefix(engine_root).map_or_else(
-                |_| String::new(),
-                |rel| rel.to_string_lossy().replace('\\', "/"),
-            );
-            (below, fs::metadata(s).map_or(0, |m| m.len()))
-        })
-        .collect();
+    let mut described = Vec::with_capacity(sources.len());
+    for s in sources {
+        let below = match s.strip_prefix(engine_root) {
+            Ok(rel) => rel.to_string_lossy().replace('\\', "/"),
+            Err(_) => String::new(),
+        };
+        described.push((below, file_size(s)));
+    }
     let weights = unity::weights(include_str!("compile_costs.txt"), &described);
     let planned = unity::plan(&weights, unity::chunk_count(jobs, sources.len()));
     let count = planned.len();
-    planned
-        .into_iter()
-        .enumerate()
-        .map(|(k, members)| Unit {
+    let mut units = Vec::with_capacity(count);
+    for (k, members) in planned.iter().enumerate() {
+        let mut paths = Vec::with_capacity(members.len());
+        for &i in members {
+            paths.push(sources[i].to_path_buf());
+        }
+        units.push(Unit {
             name: format!("chunk-{}-of-{count}", k + 1),
-            sources: members.iter().map(|&i| sources[i].to_path_buf()).collect(),
+            sources: paths,
             chunk: true,
-        })
-        .collect()
+        });
+    }
+    units
 }
 
 /// One unit per source, named `prefix` and its path below `root`. (The
@@ -59,21 +61,18 @@ pub fn chunks(sources: &[&Path], engine_root: &Path, jobs: usize) -> Vec<Unit> {
 /// chunks alone.)
 #[allow(dead_code)]
 pub fn one_each(prefix: &str, root: &Path, sources: &[&Path]) -> Vec<Unit> {
-    sources
-        .iter()
-        .map(|s| {
-            let rel = s.strip_prefix(root).unwrap_or(s);
-            let stem = rel
-                .with_extension("")
-                .to_string_lossy()
-                .replace(['/', '\\'], "__");
-            Unit {
-                name: format!("{prefix}{stem}"),
-                sources: vec![s.to_path_buf()],
-                chunk: false,
-            }
-        })
-        .collect()
+    let mut units = Vec::with_capacity(sources.len());
+    for s in sources {
+        let rel = s.strip_prefix(root).unwrap_or(s);
+        let stem = rel.with_extension("");
+        let stem = stem.to_string_lossy().replace(['/', '\\'], "__");
+        units.push(Unit {
+            name: format!("{prefix}{stem}"),
+            sources: vec![s.to_path_buf()],
+            chunk: false,
+        });
+    }
+    units
 }
 
 /// Compiles the units that are out of date under `out_dir/obj` and archives
@@ -93,45 +92,44 @@ pub fn build_archive(
         fail(&format!("error: cannot create {}: {e}", obj_dir.display()));
     }
     // (what the compiler reads, the object) per unit.
-    let work: Vec<(PathBuf, PathBuf)> = units
-        .iter()
-        .map(|u| {
-            let object = obj_dir.join(toolchain.object_name(&u.name));
-            if !u.chunk {
-                return (u.sources[0].clone(), object);
-            }
-            let file = obj_dir.join(format!("{}.cpp", u.name));
-            let paths: Vec<String> = u.sources.iter().map(|s| include_path(s)).collect();
-            write_if_changed(&file, &unity::chunk_source(&paths));
-            (file, object)
-        })
-        .collect();
+    let mut work: Vec<(PathBuf, PathBuf)> = Vec::with_capacity(units.len());
+    for u in units {
+        let object = obj_dir.join(toolchain.object_name(&u.name));
+        if !u.chunk {
+            work.push((u.sources[0].clone(), object));
+            continue;
+        }
+        let file = obj_dir.join(format!("{}.cpp", u.name));
+        let mut paths = Vec::with_capacity(u.sources.len());
+        for s in &u.sources {
+            paths.push(include_path(s));
+        }
+        write_if_changed(&file, &unity::chunk_source(&paths));
+        work.push((file, object));
+    }
 
     let command_line = toolchain.command_line();
-    let mut stale: Vec<usize> = (0..units.len())
-        .filter(|&k| {
-            let mut deps: Vec<PathBuf> = units[k]
-                .sources
-                .iter()
-                .flat_map(|s| scanner.dependencies(s))
-                .collect();
-            deps.push(work[k].0.clone());
-            !is_up_to_date(&work[k].1, &deps, &command_line)
-        })
-        .collect();
+    let mut stale = Vec::new();
+    let mut stale_sizes = Vec::new();
+    for (k, unit) in units.iter().enumerate() {
+        let (source, object) = &work[k];
+        let mut deps = vec![source.clone()];
+        let mut size = 0;
+        for s in &unit.sources {
+            deps.append(&mut scanner.dependencies(s));
+            size += file_size(s);
+        }
+        if !is_up_to_date(object, &deps, &command_line) {
+            stale.push((source, object));
+            stale_sizes.push(size);
+        }
+    }
     // The largest first, so that the last to finish is a small one.
-    let size = |k: usize| -> u64 {
-        units[k]
-            .sources
-            .iter()
-            .map(|s| fs::metadata(s).map_or(0, |m| m.len()))
-            .sum()
-    };
-    stale.sort_by_key(|&k| std::cmp::Reverse(size(k)));
+    let order = unity::heaviest_first(&stale_sizes);
 
     let failures = Mutex::new(Vec::<String>::new());
-    jobs.run(stale.len(), |i| {
-        let (source, object) = &work[stale[i]];
+    jobs.run(order.len(), |i| {
+        let (source, object) = stale[order[i]];
         if let Err(message) = compile(toolchain, source, object, &command_line) {
             failures.lock().unwrap().push(message);
         }
@@ -143,9 +141,13 @@ pub fn build_archive(
         if let Some(message) = probe::check(toolchain, out_dir) {
             fail(&message);
         }
+        let mut report = String::new();
+        for message in &failures {
+            report.push_str(message);
+            report.push('\n');
+        }
         fail(&format!(
-            "{}\nerror: {} C++ unit(s) failed to compile; see the compiler output above",
-            failures.join("\n"),
+            "{report}error: {} C++ unit(s) failed to compile; see the compiler output above",
             failures.len()
         ));
     }
@@ -154,7 +156,9 @@ pub fn build_archive(
     // A fresh archive each time: no member of an earlier build may linger.
     let _ = fs::remove_file(&path);
     let mut ar = toolchain.archive_command(&path);
-    ar.args(work.iter().map(|(_, object)| object));
+    for (_, object) in &work {
+        ar.arg(object);
+    }
     match ar.output() {
         Ok(out) if out.status.success() => {}
         Ok(out) => fail(&format!(
@@ -185,7 +189,7 @@ pub fn collect(dir: &Path, what: &str) -> (Vec<PathBuf>, Vec<PathBuf>) {
             dir.display()
         ))
     });
-    files.sort();
+    files.sort_unstable();
     if !files.iter().any(|f| is_source(f)) {
         fail(&format!(
             "error: no {what} sources (*.cpp) under {}",
@@ -196,7 +200,11 @@ pub fn collect(dir: &Path, what: &str) -> (Vec<PathBuf>, Vec<PathBuf>) {
 }
 
 pub fn is_source(path: &Path) -> bool {
-    path.extension().is_some_and(|e| e == "cpp")
+    path.extension() == Some("cpp".as_ref())
+}
+
+fn file_size(path: &Path) -> u64 {
+    fs::metadata(path).map_or(0, |m| m.len())
 }
 
 /// Links the C++ runtime, if the target has one to link (see
@@ -266,11 +274,10 @@ fn collect_files(
         let path = entry?.path();
         if path.is_dir() {
             collect_files(&path, files, dirs)?;
-        } else if path
-            .extension()
-            .and_then(|e| e.to_str())
-            .is_some_and(|e| matches!(e, "cpp" | "h" | "hpp" | "inc"))
-        {
+            continue;
+        }
+        let extension = path.extension().and_then(|e| e.to_str());
+        if matches!(extension, Some("cpp" | "h" | "hpp" | "inc")) {
             files.push(path);
         }
     }
@@ -314,13 +321,17 @@ fn is_up_to_date(object: &Path, dependencies: &[PathBuf], command_line: &str) ->
     let Some(built) = modified(object) else {
         return false;
     };
-    fs::read_to_string(object.with_extension("cmd"))
-        .ok()
-        .as_deref()
-        == Some(command_line)
-        && dependencies
-            .iter()
-            .all(|d| modified(d).is_some_and(|t| t <= built))
+    let recorded = fs::read_to_string(object.with_extension("cmd")).ok();
+    if recorded.as_deref() != Some(command_line) {
+        return false;
+    }
+    for d in dependencies {
+        match modified(d) {
+            Some(t) if t <= built => {}
+            _ => return false,
+        }
+    }
+    true
 }
 
 fn modified(path: &Path) -> Option<SystemTime> {

@@ -88,7 +88,13 @@ pub fn compiler(build: &Build, env: &dyn Environment) -> Result<Compiler, String
                 (default_compiler(build, env), rustc_wrapper(env), Vec::new())
             }
         });
-    let driver_mode = extra.iter().find_map(|a| a.strip_prefix("--driver-mode="));
+    let mut driver_mode = None;
+    for word in &extra {
+        if let Some(mode) = word.strip_prefix("--driver-mode=") {
+            driver_mode = Some(mode);
+            break;
+        }
+    }
     let name = std::path::Path::new(&path)
         .file_name()
         .and_then(|n| n.to_str())
@@ -100,14 +106,16 @@ pub fn compiler(build: &Build, env: &dyn Environment) -> Result<Compiler, String
     } else {
         default_flags(build, family, name, env)?
     };
-    flags.extend(
-        env.var("CXXFLAGS")
-            .unwrap_or_default()
-            .split_ascii_whitespace()
-            .map(String::from),
-    );
+    let user_flags = env.var("CXXFLAGS").unwrap_or_default();
+    for flag in user_flags.split_ascii_whitespace() {
+        flags.push(flag.to_string());
+    }
     let (program, lead) = match wrapper {
-        Some(w) => (w, std::iter::once(path).chain(extra).collect()),
+        Some(w) => {
+            let mut lead = vec![path];
+            lead.extend(extra);
+            (w, lead)
+        }
         None => (path, extra),
     };
     Ok(Compiler {
@@ -290,10 +298,12 @@ fn gnu_prefix(target: &str, suffix: &str, env: &dyn Environment) -> Option<Strin
         | "riscv32imc-unknown-none-elf" => riscv32,
         "riscv64gc-unknown-none-elf" | "riscv64imac-unknown-none-elf" => riscv64,
         _ => {
-            return GNU_PREFIXES
-                .iter()
-                .find(|(targets, _)| targets.split(' ').any(|t| t == target))
-                .map(|(_, prefix)| prefix.to_string())
+            for &(targets, prefix) in GNU_PREFIXES {
+                if targets.split(' ').any(|t| t == target) {
+                    return Some(prefix.to_string());
+                }
+            }
+            return None;
         }
     };
     first_found(several, suffix, env)
@@ -388,13 +398,21 @@ const GNU_PREFIXES: &[(&str, &str)] = &[
 ];
 
 fn first_found(prefixes: &[&str], suffix: &str, env: &dyn Environment) -> Option<String> {
-    let found = prefixes
-        .iter()
-        .enumerate()
-        .filter_map(|(k, p)| env.on_path(&format!("{p}{suffix}")).map(|at| (at, k)))
-        .min()
-        .map(|(_, k)| k);
-    Some(prefixes[found.unwrap_or(0)].into())
+    // (position on PATH, prefix); the earlier prefix where two share a
+    // directory.
+    let mut best: Option<(usize, &str)> = None;
+    for p in prefixes {
+        if let Some(at) = env.on_path(&format!("{p}{suffix}")) {
+            let better = match best {
+                Some((best_at, _)) => at < best_at,
+                None => true,
+            };
+            if better {
+                best = Some((at, p));
+            }
+        }
+    }
+    Some(best.map_or(prefixes[0], |(_, p)| p).into())
 }
 
 /// The flags every build gets unless `CRATE_CC_NO_DEFAULTS` is set, in the

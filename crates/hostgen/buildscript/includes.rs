@@ -3,22 +3,21 @@
 //! a header it includes changed, with any compiler (MSVC writes no make-style
 //! dependency files).
 
-use std::collections::HashMap;
 use std::fs;
 use std::path::{Path, PathBuf};
 
 /// Follows quoted includes below the include roots, remembering each file's
-/// direct includes.
+/// direct includes (a few hundred files at most, so a list serves).
 pub struct IncludeScanner {
     roots: Vec<PathBuf>,
-    direct: HashMap<PathBuf, Vec<PathBuf>>,
+    direct: Vec<(PathBuf, Vec<PathBuf>)>,
 }
 
 impl IncludeScanner {
     pub fn new(roots: &[&Path]) -> IncludeScanner {
         IncludeScanner {
             roots: roots.iter().map(|r| r.to_path_buf()).collect(),
-            direct: HashMap::new(),
+            direct: Vec::new(),
         }
     }
 
@@ -40,26 +39,36 @@ impl IncludeScanner {
                 }
             }
         }
-        seen.sort();
+        seen.sort_unstable();
         seen
     }
 
     fn direct_includes(&mut self, file: &Path) -> Vec<PathBuf> {
-        if let Some(known) = self.direct.get(file) {
-            return known.clone();
+        // Compared as spelled, which is cheap; another spelling of a known
+        // file only reads it again.
+        for (known, includes) in &self.direct {
+            if known.as_os_str() == file.as_os_str() {
+                return includes.clone();
+            }
         }
         let text = fs::read_to_string(file).unwrap_or_default();
         let dir = file.parent().unwrap_or(Path::new(""));
-        let found: Vec<PathBuf> = text
-            .lines()
-            .filter_map(quoted_include)
-            .filter_map(|name| {
-                std::iter::once(dir.join(name))
-                    .chain(self.roots.iter().map(|r| r.join(name)))
-                    .find(|p| p.is_file())
-            })
-            .collect();
-        self.direct.insert(file.to_path_buf(), found.clone());
+        let mut found = Vec::new();
+        for name in text.lines().filter_map(quoted_include) {
+            let beside = dir.join(name);
+            if beside.is_file() {
+                found.push(beside);
+                continue;
+            }
+            for root in &self.roots {
+                let below = root.join(name);
+                if below.is_file() {
+                    found.push(below);
+                    break;
+                }
+            }
+        }
+        self.direct.push((file.to_path_buf(), found.clone()));
         found
     }
 }

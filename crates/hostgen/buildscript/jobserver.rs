@@ -9,13 +9,16 @@
 /// The jobserver setting of the first of the variables that has one: the
 /// text after the last `--jobserver-auth=` or `--jobserver-fds=` in it.
 pub fn auth_from_flags(flags: &str) -> Option<&str> {
-    flags
-        .split_ascii_whitespace()
-        .filter_map(|word| {
-            word.strip_prefix("--jobserver-auth=")
-                .or_else(|| word.strip_prefix("--jobserver-fds="))
-        })
-        .next_back()
+    let mut last = None;
+    for word in flags.split_ascii_whitespace() {
+        if let Some(auth) = word
+            .strip_prefix("--jobserver-auth=")
+            .or(word.strip_prefix("--jobserver-fds="))
+        {
+            last = Some(auth);
+        }
+    }
+    last
 }
 
 /// A Unix jobserver's two ends: a pair of inherited descriptors (`R,W`) or
@@ -69,14 +72,16 @@ mod imp {
         /// before the process opens any file, so that they are still the
         /// parent's.
         pub unsafe fn from_env() -> Option<Client> {
-            let flags = ["CARGO_MAKEFLAGS", "MAKEFLAGS", "MFLAGS"]
-                .iter()
-                .find_map(|v| {
-                    std::env::var(v)
-                        .ok()
-                        .filter(|f| auth_from_flags(f).is_some())
-                })?;
-            match parse_auth(auth_from_flags(&flags)?)? {
+            let mut flags = None;
+            for var in ["CARGO_MAKEFLAGS", "MAKEFLAGS", "MFLAGS"] {
+                if let Ok(value) = std::env::var(var) {
+                    if auth_from_flags(&value).is_some() {
+                        flags = Some(value);
+                        break;
+                    }
+                }
+            }
+            match parse_auth(auth_from_flags(&flags?)?)? {
                 Auth::Fifo(path) => {
                     let fifo = OpenOptions::new().read(true).write(true).open(path).ok()?;
                     let write = fifo.try_clone().ok()?;

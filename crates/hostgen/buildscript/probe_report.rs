@@ -7,11 +7,11 @@ use std::process::Command;
 /// The program and each argument quoted, as the compiler receives them, so
 /// that a flag split at a blank shows as the pieces it became.
 pub fn quoted(command: &Command) -> String {
-    std::iter::once(command.get_program())
-        .chain(command.get_args())
-        .map(|a| format!("{:?}", a.to_string_lossy()))
-        .collect::<Vec<_>>()
-        .join(" ")
+    let mut line = format!("{:?}", command.get_program().to_string_lossy());
+    for a in command.get_args() {
+        line.push_str(&format!(" {:?}", a.to_string_lossy()));
+    }
+    line
 }
 
 /// The marker of the probe's `#error`: the compiler runs but compiles an
@@ -23,11 +23,16 @@ const OLD_STANDARD: &str = "hostgen-cxx20-probe";
 /// error in the probe's own text (a C++20 feature or header it lacks).
 /// Anything else, such as an argument it cannot make sense of, is the flags.
 pub fn fails_on_standard(output: &str) -> bool {
-    output.contains(OLD_STANDARD)
-        || output.lines().any(|l| {
-            let l = l.to_ascii_lowercase();
-            l.contains("c++20") || l.contains("c++2a") || l.contains("probe.cpp")
-        })
+    if output.contains(OLD_STANDARD) {
+        return true;
+    }
+    for line in output.lines() {
+        let l = line.to_ascii_lowercase();
+        if l.contains("c++20") || l.contains("c++2a") || l.contains("probe.cpp") {
+            return true;
+        }
+    }
+    false
 }
 
 pub fn probe_failed(command: &str, output: &str, status: &str) -> String {
@@ -35,23 +40,25 @@ pub fn probe_failed(command: &str, output: &str, status: &str) -> String {
     // An older standard is said by the marker line alone; anything else (a
     // missing C++20 library feature, a rejected flag) by the compiler's first
     // lines.
-    let lines: Vec<&str> = if output.contains(OLD_STANDARD) {
-        output
-            .lines()
-            .filter(|l| l.contains(OLD_STANDARD))
-            .collect()
-    } else {
-        output.lines().collect()
-    };
-    let mut shown: Vec<String> = lines
-        .iter()
-        .take(SHOWN)
-        .map(|l| format!("  | {l}"))
-        .collect();
-    if lines.len() > SHOWN {
-        shown.push(format!("  | ({} more lines)", lines.len() - SHOWN));
+    let marked = output.contains(OLD_STANDARD);
+    let mut shown = String::new();
+    let mut count = 0;
+    for line in output.lines() {
+        if marked && !line.contains(OLD_STANDARD) {
+            continue;
+        }
+        if count < SHOWN {
+            if count > 0 {
+                shown.push('\n');
+            }
+            shown.push_str("  | ");
+            shown.push_str(line);
+        }
+        count += 1;
     }
-    let shown = shown.join("\n");
+    if count > SHOWN {
+        shown.push_str(&format!("\n  | ({} more lines)", count - SHOWN));
+    }
     if fails_on_standard(output) {
         format!(
             "error: hostgen's engine needs C++20, and the C++ compiler cannot compile a C++20 \
@@ -99,6 +106,29 @@ mod tests {
         for (output, want) in cases {
             assert_eq!(fails_on_standard(output), want, "{output}");
         }
+    }
+
+    #[test]
+    fn the_report_shows_the_compilers_first_lines() {
+        let long: String = (1..=14).map(|n| format!("line {n}\n")).collect();
+        let report = probe_failed("\"c++\"", &long, "exit status: 1");
+        assert!(
+            report.contains("  | line 1\n")
+                && report.contains("  | line 12\n  | (2 more lines)\n")
+                && !report.contains("line 13"),
+            "{report}"
+        );
+        // With the marker, only its lines, and the standard's help.
+        let old = "probe.cpp:2:2: error: #error \"C++20 is not enabled (hostgen-cxx20-probe)\"\n\
+                   2 | #error \"C++20 is not enabled (hostgen-cxx20-probe)\"\n\
+                   compilation terminated.\n";
+        let report = probe_failed("\"c++\"", old, "exit status: 1");
+        assert!(
+            report.contains("(hostgen-cxx20-probe)\"\n  | 2 | #error")
+                && !report.contains("terminated")
+                && report.contains("help: use GCC 12"),
+            "{report}"
+        );
     }
 
     #[test]

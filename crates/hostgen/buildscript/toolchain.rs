@@ -28,19 +28,18 @@ pub struct Toolchain {
 /// Every variable the build reads besides cargo's own, for
 /// `cargo:rerun-if-env-changed`.
 pub fn watched_variables(target: &str, host: &str) -> Vec<String> {
-    let mut vars: Vec<String> = ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"]
-        .iter()
-        .flat_map(|v| flags::convention_names(v, target, host))
-        .collect();
-    vars.extend(
-        [
-            "CRATE_CC_NO_DEFAULTS",
-            "RUSTC_WRAPPER",
-            "CROSS_COMPILE",
-            "IPHONEOS_DEPLOYMENT_TARGET",
-        ]
-        .map(String::from),
-    );
+    let mut vars = Vec::new();
+    for var in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+        vars.extend(flags::convention_names(var, target, host));
+    }
+    for var in [
+        "CRATE_CC_NO_DEFAULTS",
+        "RUSTC_WRAPPER",
+        "CROSS_COMPILE",
+        "IPHONEOS_DEPLOYMENT_TARGET",
+    ] {
+        vars.push(var.to_string());
+    }
     vars
 }
 
@@ -60,12 +59,12 @@ impl Toolchain {
         // required flags, then the default flags and `CXXFLAGS`.
         let mut args = chosen.lead;
         // Each required flag once: `-fPIC` is also among the defaults.
-        args.extend(
-            flags::required_flags(chosen.msvc_like, &target)
-                .iter()
-                .map(OsString::from)
-                .filter(|f| !chosen.flags.contains(f)),
-        );
+        for &flag in flags::required_flags(chosen.msvc_like, &target) {
+            let flag = OsString::from(flag);
+            if !chosen.flags.contains(&flag) {
+                args.push(flag);
+            }
+        }
         args.extend(chosen.flags);
         for root in include_roots {
             args.push(OsString::from(format!("-I{}", root.display())));
@@ -104,10 +103,11 @@ impl Toolchain {
 
     /// The arguments after the program, for choosing the C++ runtime.
     pub fn flags(&self) -> Vec<String> {
-        self.args
-            .iter()
-            .map(|a| a.to_string_lossy().into_owned())
-            .collect()
+        let mut flags = Vec::with_capacity(self.args.len());
+        for a in &self.args {
+            flags.push(a.to_string_lossy().into_owned());
+        }
+        flags
     }
 
     pub fn object_name(&self, stem: &str) -> String {
@@ -116,13 +116,14 @@ impl Toolchain {
 
     pub fn compile_command(&self, source: &Path, object: &Path) -> Command {
         let mut cmd = Command::new(&self.program);
-        cmd.args(&self.args)
-            .args(flags::compile_args(
-                self.msvc_like,
-                &source.to_string_lossy(),
-                &object.to_string_lossy(),
-            ))
-            .envs(self.env.iter().map(|(k, v)| (k, v)));
+        cmd.args(&self.args).args(flags::compile_args(
+            self.msvc_like,
+            &source.to_string_lossy(),
+            &object.to_string_lossy(),
+        ));
+        for (key, value) in &self.env {
+            cmd.env(key, value);
+        }
         cmd
     }
 
@@ -134,7 +135,9 @@ impl Toolchain {
             Some(ar) => {
                 let mut words = ar.split_whitespace();
                 let mut cmd = Command::new(words.next().unwrap_or("ar"));
-                cmd.args(words);
+                for word in words {
+                    cmd.arg(word);
+                }
                 cmd
             }
             None => default_archiver(&self.target, &self.host, self.msvc_like),
@@ -159,10 +162,18 @@ impl Toolchain {
 
     /// The first of `var`'s convention names that is set.
     fn variable(&self, var: &str) -> Option<String> {
-        flags::convention_names(var, &self.target, &self.host)
-            .iter()
-            .find_map(|name| env::var(name).ok())
+        convention_variable(var, &self.target, &self.host)
     }
+}
+
+/// The value of the first of `var`'s convention names that is set.
+fn convention_variable(var: &str, target: &str, host: &str) -> Option<String> {
+    for name in flags::convention_names(var, target, host) {
+        if let Ok(value) = env::var(name) {
+            return Some(value);
+        }
+    }
+    None
 }
 
 /// A compiler chosen for the build.
@@ -187,11 +198,20 @@ fn choose(target: &str, host: &str, opt_level: &str, debug: bool) -> Result<Chos
     let c = cxx_conventions::compiler(&build, &ProcessEnvironment { target, host })?;
     Ok(Chosen {
         program: c.program.into(),
-        lead: c.lead.into_iter().map(OsString::from).collect(),
-        flags: c.flags.into_iter().map(OsString::from).collect(),
+        lead: os_strings(c.lead),
+        flags: os_strings(c.flags),
         env: Vec::new(),
         msvc_like: matches!(c.family, cxx_conventions::Family::Msvc { .. }),
     })
+}
+
+#[cfg(not(windows))]
+fn os_strings(words: Vec<String>) -> Vec<OsString> {
+    let mut os = Vec::with_capacity(words.len());
+    for word in words {
+        os.push(OsString::from(word));
+    }
+    os
 }
 
 #[cfg(not(windows))]
@@ -221,9 +241,7 @@ struct ProcessEnvironment<'a> {
 #[cfg(not(windows))]
 impl cxx_conventions::Environment for ProcessEnvironment<'_> {
     fn var(&self, base: &str) -> Option<String> {
-        flags::convention_names(base, self.target, self.host)
-            .iter()
-            .find_map(|name| env::var(name).ok())
+        convention_variable(base, self.target, self.host)
     }
 
     fn plain(&self, name: &str) -> Option<String> {
@@ -239,16 +257,26 @@ impl cxx_conventions::Environment for ProcessEnvironment<'_> {
             return Path::new(program).is_file().then_some(0);
         }
         let path = env::var_os("PATH")?;
-        env::split_paths(&path).position(|dir| dir.join(program).is_file())
+        for (position, dir) in env::split_paths(&path).enumerate() {
+            if dir.join(program).is_file() {
+                return Some(position);
+            }
+        }
+        None
     }
 
     fn apple_sdk_root(&self, sdk: &str) -> Option<String> {
         let out = Command::new("xcrun")
-            .args(["--show-sdk-path", "--sdk", sdk])
+            .arg("--show-sdk-path")
+            .arg("--sdk")
+            .arg(sdk)
             .output()
             .ok()?;
         let root = String::from_utf8(out.stdout).ok()?;
-        out.status.success().then(|| root.trim().to_string())
+        if !out.status.success() {
+            return None;
+        }
+        Some(root.trim().to_string())
     }
 }
 

@@ -21,26 +21,58 @@ pub fn chunk_count(jobs: usize, sources: usize) -> usize {
 /// new source weighs about what its size suggests until the table is
 /// measured again.
 pub fn weights(table: &str, sources: &[(String, u64)]) -> Vec<u64> {
-    let measured: std::collections::HashMap<&str, u64> = table
-        .lines()
-        .filter(|l| !l.starts_with('#'))
-        .filter_map(|l| {
-            let (ms, path) = l.trim().split_once(' ')?;
-            Some((path.trim(), ms.parse().ok()?))
-        })
-        .collect();
-    let (known_ms, known_bytes) = sources
-        .iter()
-        .filter_map(|(path, size)| measured.get(path.as_str()).map(|&ms| (ms, *size)))
-        .fold((0u64, 0u64), |(a, b), (ms, size)| (a + ms, b + size));
-    sources
-        .iter()
-        .map(|(path, size)| match measured.get(path.as_str()) {
-            Some(&ms) => ms.max(1),
+    let mut measured: Vec<(&str, u64)> = Vec::new();
+    for line in table.lines() {
+        if line.starts_with('#') {
+            continue;
+        }
+        if let Some((ms, path)) = line.trim().split_once(' ') {
+            if let Ok(ms) = ms.parse() {
+                measured.push((path.trim(), ms));
+            }
+        }
+    }
+    // A path listed twice counts at its last line.
+    let cost = |path: &str| -> Option<u64> {
+        let mut found = None;
+        for &(p, ms) in &measured {
+            if p == path {
+                found = Some(ms);
+            }
+        }
+        found
+    };
+    let (mut known_ms, mut known_bytes) = (0u64, 0u64);
+    for (path, size) in sources {
+        if let Some(ms) = cost(path) {
+            known_ms += ms;
+            known_bytes += size;
+        }
+    }
+    let mut weights = Vec::with_capacity(sources.len());
+    for (path, size) in sources {
+        weights.push(match cost(path) {
+            Some(ms) => ms.max(1),
             None if known_bytes > 0 => (size.saturating_mul(known_ms) / known_bytes).max(1),
             None => (*size).max(1),
-        })
-        .collect()
+        });
+    }
+    weights
+}
+
+/// The indices of `weights`, heaviest first, equal weights in their order.
+pub fn heaviest_first(weights: &[u64]) -> Vec<usize> {
+    let mut keyed: Vec<(std::cmp::Reverse<u64>, usize)> = Vec::with_capacity(weights.len());
+    for (i, &w) in weights.iter().enumerate() {
+        keyed.push((std::cmp::Reverse(w), i));
+    }
+    // Every key is distinct, so an unstable sort orders them as a stable one.
+    keyed.sort_unstable();
+    let mut order = Vec::with_capacity(keyed.len());
+    for (_, i) in keyed {
+        order.push(i);
+    }
+    order
 }
 
 /// Deals the sources, given the weight of each (an estimate of its compile
@@ -50,20 +82,24 @@ pub fn weights(table: &str, sources: &[(String, u64)]) -> Vec<u64> {
 /// sources in their order; none is empty.
 pub fn plan(weights: &[u64], count: usize) -> Vec<Vec<usize>> {
     let count = count.clamp(1, weights.len().max(1));
-    let mut order: Vec<usize> = (0..weights.len()).collect();
-    order.sort_by_key(|&i| (std::cmp::Reverse(weights[i]), i));
-    let mut chunks = vec![Vec::new(); count];
+    let mut chunk_of = vec![0; weights.len()];
+    let mut sizes = vec![0usize; count];
     let mut load = vec![0u64; count];
-    for i in order {
+    for i in heaviest_first(weights) {
         // An empty chunk first, so that none stays empty.
-        let k = (0..count)
-            .min_by_key(|&k| (!chunks[k].is_empty(), load[k], k))
-            .expect("a chunk");
-        chunks[k].push(i);
+        let mut k = 0;
+        for j in 1..count {
+            if (sizes[j] != 0, load[j]) < (sizes[k] != 0, load[k]) {
+                k = j;
+            }
+        }
+        chunk_of[i] = k;
+        sizes[k] += 1;
         load[k] += weights[i];
     }
-    for chunk in &mut chunks {
-        chunk.sort_unstable();
+    let mut chunks = vec![Vec::new(); count];
+    for (i, &k) in chunk_of.iter().enumerate() {
+        chunks[k].push(i);
     }
     chunks
 }
@@ -147,6 +183,12 @@ mod tests {
             let spread = loads.iter().max().unwrap() - loads.iter().min().unwrap();
             assert!(spread <= 31, "{count} chunks: {loads:?}");
         }
+    }
+
+    #[test]
+    fn heaviest_first_keeps_ties_in_order() {
+        assert_eq!(heaviest_first(&[5, 9, 5, 9, 1]), [1, 3, 0, 2, 4]);
+        assert_eq!(heaviest_first(&[]), [0usize; 0]);
     }
 
     #[test]
