@@ -33,7 +33,7 @@ pub fn chunks(sources: &[&Path], engine_root: &Path, jobs: usize) -> Vec<Unit> {
     let mut described = Vec::with_capacity(sources.len());
     for s in sources {
         let below = match s.strip_prefix(engine_root) {
-            Ok(rel) => rel.to_string_lossy().replace('\\', "/"),
+            Ok(rel) => forward_slashes(rel),
             Err(_) => String::new(),
         };
         described.push((below, file_size(s)));
@@ -102,7 +102,7 @@ pub fn build_archive(
         let file = obj_dir.join(format!("{}.cpp", u.name));
         let mut paths = Vec::with_capacity(u.sources.len());
         for s in &u.sources {
-            paths.push(include_path(s));
+            paths.push(forward_slashes(s));
         }
         write_if_changed(&file, &unity::chunk_source(&paths));
         work.push((file, object));
@@ -215,10 +215,11 @@ pub fn link_cxx_runtime(toolchain: &Toolchain) {
     }
 }
 
-/// A source's path as a chunk includes it: absolute, with `/` separators,
-/// which every supported compiler accepts in an `#include`.
-fn include_path(source: &Path) -> String {
-    source.to_string_lossy().replace('\\', "/")
+/// A path with `/` separators: as the cost table names a source, and as a
+/// chunk includes one (absolute), which every supported compiler accepts in
+/// an `#include`.
+fn forward_slashes(path: &Path) -> String {
+    path.to_string_lossy().replace("\\", "/")
 }
 
 /// Writes `text` to `path` unless it already holds it, so that an unchanged

@@ -12,7 +12,7 @@ pub fn convention_names(var: &str, target: &str, host: &str) -> [String; 4] {
     let kind = if target == host { "HOST" } else { "TARGET" };
     [
         format!("{var}_{target}"),
-        format!("{var}_{}", target.replace('-', "_")),
+        format!("{var}_{}", target.replace("-", "_")),
         format!("{kind}_{var}"),
         var.to_string(),
     ]

@@ -54,7 +54,10 @@ impl IncludeScanner {
         let text = fs::read_to_string(file).unwrap_or_default();
         let dir = file.parent().unwrap_or(Path::new(""));
         let mut found = Vec::new();
-        for name in text.lines().filter_map(quoted_include) {
+        for line in text.lines() {
+            let Some(name) = quoted_include(line) else {
+                continue;
+            };
             let beside = dir.join(name);
             if beside.is_file() {
                 found.push(beside);

@@ -61,16 +61,13 @@ pub fn weights(table: &str, sources: &[(String, u64)]) -> Vec<u64> {
 }
 
 /// The indices of `weights`, heaviest first, equal weights in their order.
+/// (A few dozen sources or a few chunks: each is inserted at its place.)
 pub fn heaviest_first(weights: &[u64]) -> Vec<usize> {
-    let mut keyed: Vec<(std::cmp::Reverse<u64>, usize)> = Vec::with_capacity(weights.len());
+    let mut order: Vec<usize> = Vec::with_capacity(weights.len());
     for (i, &w) in weights.iter().enumerate() {
-        keyed.push((std::cmp::Reverse(w), i));
-    }
-    // Every key is distinct, so an unstable sort orders them as a stable one.
-    keyed.sort_unstable();
-    let mut order = Vec::with_capacity(keyed.len());
-    for (_, i) in keyed {
-        order.push(i);
+        // After every index as heavy or heavier, so ties keep their order.
+        let at = order.partition_point(|&j| weights[j] >= w);
+        order.insert(at, i);
     }
     order
 }
