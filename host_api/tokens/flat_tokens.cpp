@@ -1,6 +1,7 @@
 #include "tokens/flat_tokens.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -39,12 +40,11 @@ class FlatOut {
     literal(out_.made.emplace_back(std::move(source)), at);
   }
   void open(Delimiter d, std::size_t at) {
-    openers_.push_back(out_.tokens.size());
+    openers_[depth_++] = out_.tokens.size();
     out_.tokens.push_back({.offset = offset(at), .kind = FlatToken::Kind::Group, .delimiter = d});
   }
   void close() {
-    const std::size_t opener = openers_.back();
-    openers_.pop_back();
+    const std::size_t opener = openers_[--depth_];
     out_.tokens[opener].extent = static_cast<std::uint32_t>(out_.tokens.size() - opener);
   }
 
@@ -58,7 +58,9 @@ class FlatOut {
   }
 
   FlatTokens& out_;
-  std::vector<std::size_t> openers_;  // the open groups' opening tokens
+  // The open groups' opening tokens: the lexer opens no more than this.
+  std::array<std::size_t, lexer_rules::kMaxNesting> openers_;
+  std::size_t depth_ = 0;
 };
 
 void set_text(FlatToken& f, const std::string& text) {

@@ -51,22 +51,30 @@ bool space_looks_past(const FlatToken& a, const FlatToken& b) {
 // True when a space is needed between `a` and `b` so that the text lexes
 // back to the same two tokens (`c` follows `b`, when there is one).
 bool required_space(const FlatToken& a, const FlatToken& b, const FlatToken* c) {
-  if (is_word(a) && is_word(b)) return true;
-  if (a.is_punct() && a.spacing == Spacing::Alone && b.is_punct() && b.ch != '\'') {
-    return true;
-  }
-  if (ends_with_dot(a) && (is_word(b) || is_punct(b, '.'))) return true;
-  if (is_word(a) && (is_punct(b, '#') || is_punct(b, '\''))) return true;
-  // `#"x"` and `##"x"#` are reserved string forms in edition 2024.
-  if (is_punct(a, '#') && b.is_literal() && b.text().starts_with('"')) return true;
-  // `1 .0`, `1 .(` or `1 .=`: glued, the lexer would read a float `1.`.
-  // It does not when the character after the dot is another dot or starts
-  // an identifier, which is what follows when the dot is glued to `c`
-  // (a Joint dot always is; an Alone one only to an identifier).
-  if (space_looks_past(a, b)) {
-    bool joint = b.spacing == Spacing::Joint;
-    bool safe = c != nullptr && (joint ? is_punct(*c, '.') : c->is_ident());
-    if (!safe) return true;
+  switch (a.kind) {
+    case FlatToken::Kind::Ident:
+    case FlatToken::Kind::RawIdent:
+      return is_word(b) || is_punct(b, '#') || is_punct(b, '\'');
+    case FlatToken::Kind::Literal:
+      if (is_word(b) || is_punct(b, '#') || is_punct(b, '\'')) return true;
+      if (!is_punct(b, '.')) return false;
+      if (ends_with_dot(a)) return true;
+      // `1 .0`, `1 .(` or `1 .=`: glued, the lexer would read a float `1.`.
+      // It does not when the character after the dot is another dot or starts
+      // an identifier, which is what follows when the dot is glued to `c`
+      // (a Joint dot always is; an Alone one only to an identifier).
+      if (is_unsuffixed_decimal(a)) {
+        bool joint = b.spacing == Spacing::Joint;
+        bool safe = c != nullptr && (joint ? is_punct(*c, '.') : c->is_ident());
+        return !safe;
+      }
+      return false;
+    case FlatToken::Kind::Punct:
+      if (a.spacing == Spacing::Alone && b.is_punct() && b.ch != '\'') return true;
+      // `#"x"` and `##"x"#` are reserved string forms in edition 2024.
+      return a.ch == '#' && b.is_literal() && b.text().starts_with('"');
+    case FlatToken::Kind::Group:
+      return false;
   }
   return false;
 }
@@ -82,11 +90,11 @@ class Output {
   std::string_view view() const { return {buf_.data(), size_}; }
 
   void pop_back() { --size_; }
-  void push_back(char c) {
+  [[gnu::always_inline]] void push_back(char c) {
     room(1);
     buf_[size_++] = c;
   }
-  void append(std::string_view text) {
+  [[gnu::always_inline]] void append(std::string_view text) {
     room(text.size());
     std::memcpy(buf_.data() + size_, text.data(), text.size());
     size_ += text.size();
@@ -109,7 +117,7 @@ class Output {
   }
 
  private:
-  void room(std::size_t n) {
+  [[gnu::always_inline]] void room(std::size_t n) {
     if (buf_.size() - size_ < n) [[unlikely]]
       grow(n);
   }
@@ -179,18 +187,18 @@ class Printer {
     newline();
     if (out_.size() < 2 || out_[out_.size() - 2] != '\n') out_.push_back('\n');
   }
-  void space() {
+  [[gnu::always_inline]] void space() {
     if (!at_line_start_ && !out_.empty() && out_.back() != ' ') out_.push_back(' ');
   }
-  void write(std::string_view text) {
+  [[gnu::always_inline]] void write(std::string_view text) {
     indent_if_line_start();
     out_.append(text);
   }
-  void write(char c) {
+  [[gnu::always_inline]] void write(char c) {
     indent_if_line_start();
     out_.push_back(c);
   }
-  void indent_if_line_start() {
+  [[gnu::always_inline]] void indent_if_line_start() {
     if (at_line_start_) [[unlikely]] {
       out_.append(indent_ * 4, ' ');
       at_line_start_ = false;
@@ -309,6 +317,16 @@ class Printer {
     return true;
   }
 
+  // Whether `t` stays on the line of `prev` although a line break is due:
+  // `else`, closing punctuation, and a punct after a Joint one (`;/` is `;`
+  // Joint then `/`), which must stay glued to it.
+  static bool stays_on_line(const FlatToken& prev, const FlatToken& t) {
+    if (t.is_ident()) return t.text() == "else";
+    if (!t.is_punct()) return false;
+    return t.ch == ',' || t.ch == ';' || t.ch == '.' || t.ch == ')' || t.ch == '=' || t.ch == '?' ||
+           prev.is_joint();
+  }
+
   void gap(const FlatToken* before_a, const FlatToken& a, const FlatToken& b, const FlatToken* c) {
     if (required_space(a, b, c)) {
       space();
@@ -353,13 +371,7 @@ class Printer {
   void step(Level& level, const FlatToken& t, const FlatToken* next) {
     const FlatToken* prev = level.prev;
     if (prev) {
-      bool glue_else = t.is_ident() && t.text() == "else";
-      bool glue_punct = t.is_punct() && (t.ch == ',' || t.ch == ';' || t.ch == '.' || t.ch == ')' ||
-                                         t.ch == '=' || t.ch == '?');
-      // A Joint punct must stay glued to the punct after it (`;/` is `;`
-      // Joint then `/`): no line break there.
-      bool glue_joint = prev->is_joint() && t.is_punct();
-      if (pretty_ && level.line_break_pending && !glue_else && !glue_punct && !glue_joint) {
+      if (pretty_ && level.line_break_pending && !stays_on_line(*prev, t)) {
         if (level.blank_pending) {
           blank_line();
         } else {
@@ -384,18 +396,20 @@ class Printer {
     }
     token(t);
     if (pretty_ && level.brace_level) {
-      if (is_punct(t, ';')) level.line_break_pending = true;
-      if (t.is_group() && t.delimiter == Delimiter::Brace) {
-        level.line_break_pending = true;
-        level.blank_pending = level.top;
-      }
-      if (t.is_group() && t.delimiter == Delimiter::Bracket && prev &&
-          (is_punct(*prev, '#') || is_punct(*prev, '!'))) {
-        level.line_break_pending = true;  // after an attribute
-      }
-      // A comma inside `Result<(), E>` is a generic argument list, not a list of items.
-      if (is_punct(t, ',') && !generic_open_ && (level.arms || (prev && prev->is_group()))) {
-        level.line_break_pending = true;
+      if (t.is_punct()) {
+        // A comma inside `Result<(), E>` is a generic argument list, not a list of items.
+        if (t.ch == ';' ||
+            (t.ch == ',' && !generic_open_ && (level.arms || (prev && prev->is_group())))) {
+          level.line_break_pending = true;
+        }
+      } else if (t.is_group()) {
+        if (t.delimiter == Delimiter::Brace) {
+          level.line_break_pending = true;
+          level.blank_pending = level.top;
+        } else if (t.delimiter == Delimiter::Bracket && prev &&
+                   (is_punct(*prev, '#') || is_punct(*prev, '!'))) {
+          level.line_break_pending = true;  // after an attribute
+        }
       }
     }
     level.before_prev = prev;

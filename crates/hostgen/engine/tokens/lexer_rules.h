@@ -73,6 +73,8 @@ enum ByteClass : std::uint8_t {
   kPrefixStart,  // `r`, `b`, `c`: an identifier or a prefixed literal
   kIdentDigit,   // a digit: continues an identifier
   kPunct,        // a punct character other than `/`
+  kOpen,         // `(`, `[`, `{`
+  kClose,        // `)`, `]`, `}`
   kNonAscii,     // a byte of a multi-byte character
 };
 
@@ -92,6 +94,10 @@ inline constexpr auto kByteClass = [] {
       k = kIdentDigit;
     } else if (c != '/' && is_punct_char(static_cast<char>(c))) {
       k = kPunct;
+    } else if (c == '(' || c == '[' || c == '{') {
+      k = kOpen;
+    } else if (c == ')' || c == ']' || c == '}') {
+      k = kClose;
     }
     table[c] = k;
   }
@@ -100,6 +106,12 @@ inline constexpr auto kByteClass = [] {
 
 inline ByteClass byte_class(char c) {
   return kByteClass[static_cast<unsigned char>(c)];
+}
+// The delimiter of a group's opening or closing character.
+inline Delimiter delimiter_of(char c) {
+  if (c == '(' || c == ')') return Delimiter::Parenthesis;
+  if (c == '[' || c == ']') return Delimiter::Bracket;
+  return Delimiter::Brace;
 }
 // An ASCII letter, digit or `_`.
 inline bool continues_ascii_ident(ByteClass k) {
@@ -126,20 +138,22 @@ class Lexer {
         case kPunct:
           punct(c, start);
           continue;
+        case kOpen:
+          if (!open(delimiter_of(c))) return std::move(err_);
+          continue;
+        case kClose:
+          if (!close(delimiter_of(c), c)) return std::move(err_);
+          continue;
         default:
           break;
-      }
-      if (c == '(' || c == ')' || c == '[' || c == ']' || c == '{' || c == '}') {
-        if (!token()) return std::move(err_);
-        continue;
       }
       skip_trivia_and_docs();
       if (failed_) return std::move(err_);
       if (i_ >= s_.size()) break;
       if (!token()) return std::move(err_);
     }
-    if (!open_.empty()) {
-      error("this file contains an unclosed delimiter", open_.back().offset);
+    if (depth_ != 0) {
+      error("this file contains an unclosed delimiter", open_[depth_ - 1].offset);
       return std::move(err_);
     }
     return {};
@@ -360,7 +374,7 @@ class Lexer {
   }
 
   // The punct character `c` at `start` (== i_).
-  void punct(char c, std::size_t start) {
+  [[gnu::always_inline]] void punct(char c, std::size_t start) {
     ++i_;
     // A comment right after the character separates it from what follows,
     // as white space does.
@@ -371,15 +385,15 @@ class Lexer {
   }
 
   // An identifier whose first character cannot start a literal prefix.
-  bool plain_ident(std::size_t start) {
+  [[gnu::always_inline]] bool plain_ident(std::size_t start) {
     ++i_;
     eat_ident_continue();
     return ident_end(start);
   }
 
   // The identifier from `start` to `i_`, unless a quote or `#` follows it.
-  bool ident_end(std::size_t start) {
-    std::string_view text = s_.substr(start, i_ - start);
+  [[gnu::always_inline]] bool ident_end(std::size_t start) {
+    const std::string_view text(s_.data() + start, i_ - start);
     if (i_ < s_.size() && (s_[i_] == '"' || s_[i_] == '\'' || s_[i_] == '#')) {
       // Reserved for literal prefixes since the 2021 edition.
       return error("prefix `" + std::string(text) + "` is unknown", start);
@@ -389,21 +403,21 @@ class Lexer {
   }
 
   bool open(Delimiter d) {
-    if (open_.size() >= kMaxNesting) return error("delimiters nested too deeply", i_);
-    open_.push_back(Open{d, i_});
+    if (depth_ >= kMaxNesting) return error("delimiters nested too deeply", i_);
+    open_[depth_++] = Open{d, i_};
     out_.open(d, i_);
     ++i_;
     return true;
   }
 
   bool close(Delimiter d, char ch) {
-    if (open_.empty()) {
+    if (depth_ == 0) {
       return error(std::string("unexpected closing delimiter: `") + ch + "`", i_);
     }
-    if (open_.back().delimiter != d) {
+    if (open_[depth_ - 1].delimiter != d) {
       return error(std::string("mismatched closing delimiter: `") + ch + "`", i_);
     }
-    open_.pop_back();
+    --depth_;
     out_.close();
     ++i_;
     return true;
@@ -545,7 +559,7 @@ class Lexer {
       // character whole, however many bytes it has.
       eat_ident_continue();
     }
-    out_.literal(s_.substr(start, i_ - start), start);
+    out_.literal(std::string_view(s_.data() + start, i_ - start), start);
     return true;
   }
 
@@ -595,7 +609,8 @@ class Lexer {
   std::string_view s_;
   Out& out_;
   std::size_t i_ = 0;
-  std::vector<Open> open_;
+  std::array<Open, kMaxNesting> open_;  // the groups open, the innermost last
+  std::size_t depth_ = 0;
   bool failed_ = false;
   LexError err_;
 };
