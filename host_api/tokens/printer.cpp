@@ -127,6 +127,22 @@ class Output {
   std::size_t size_ = 0;
 };
 
+// The keywords that keep their space before a parenthesis: `if (a)`, `in (x)`.
+bool keeps_space_before_parenthesis(std::string_view w) {
+  switch (w.size()) {
+    case 2:
+      return w == "if" || w == "in" || w == "as";
+    case 3:
+      return w == "let" || w == "for" || w == "mut";
+    case 5:
+      return w == "match" || w == "while";
+    case 6:
+      return w == "return";
+    default:
+      return false;
+  }
+}
+
 class Printer {
  public:
   explicit Printer(bool pretty, const PrintSink* sink = nullptr) : pretty_(pretty), sink_(sink) {}
@@ -207,7 +223,8 @@ class Printer {
 
   // Cosmetic spacing for the gap between `a` and `b`; `before_a` is the token
   // before `a` (to tell unary from binary operators).
-  bool cosmetic_space(const FlatToken* before_a, const FlatToken& a, const FlatToken& b) {
+  [[gnu::always_inline]] bool cosmetic_space(const FlatToken* before_a, const FlatToken& a,
+                                             const FlatToken& b) {
     if (a.is_punct()) {
       if (a.spacing == Spacing::Joint) return false;
       switch (a.ch) {
@@ -285,9 +302,7 @@ class Printer {
       if (b.delimiter == Delimiter::Parenthesis || b.delimiter == Delimiter::Bracket) {
         if (a.is_ident() && !a.raw()) {
           std::string_view w = a.text();
-          // Keywords before a parenthesis keep their space: `if (a)`, `in (x)`.
-          return w == "if" || w == "in" || w == "match" || w == "while" || w == "return" ||
-                 w == "let" || w == "for" || w == "mut" || w == "as";
+          return keeps_space_before_parenthesis(w);
         }
         return !a.is_group() && !a.is_ident();
       }
@@ -327,7 +342,8 @@ class Printer {
            prev.is_joint();
   }
 
-  void gap(const FlatToken* before_a, const FlatToken& a, const FlatToken& b, const FlatToken* c) {
+  [[gnu::always_inline]] void gap(const FlatToken* before_a, const FlatToken& a, const FlatToken& b,
+                                  const FlatToken* c) {
     if (required_space(a, b, c)) {
       space();
       return;
@@ -368,7 +384,7 @@ class Printer {
   }
 
   // Prints `t`, which follows level.prev and is followed by `next`.
-  void step(Level& level, const FlatToken& t, const FlatToken* next) {
+  [[gnu::always_inline]] void step(Level& level, const FlatToken& t, const FlatToken* next) {
     const FlatToken* prev = level.prev;
     if (prev) {
       if (pretty_ && level.line_break_pending && !stays_on_line(*prev, t)) {
@@ -416,7 +432,7 @@ class Printer {
     level.prev = &t;
   }
 
-  void token(const FlatToken& t) {
+  [[gnu::always_inline]] void token(const FlatToken& t) {
     switch (t.kind) {
       case FlatToken::Kind::RawIdent:
         write("r#");
