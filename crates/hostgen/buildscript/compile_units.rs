@@ -189,7 +189,6 @@ pub fn collect(dir: &Path, what: &str) -> (Vec<PathBuf>, Vec<PathBuf>) {
             dir.display()
         ))
     });
-    files.sort_unstable();
     if !files.iter().any(|f| is_source(f)) {
         fail(&format!(
             "error: no {what} sources (*.cpp) under {}",
@@ -264,7 +263,8 @@ pub fn fail(message: &str) -> ! {
     std::process::exit(1);
 }
 
-/// Every source and header below `dir`, recursively, and the directories.
+/// Every source and header below `dir`, recursively, kept sorted, and the
+/// directories.
 fn collect_files(
     dir: &Path,
     files: &mut Vec<PathBuf>,
@@ -279,7 +279,9 @@ fn collect_files(
         }
         let extension = path.extension().and_then(|e| e.to_str());
         if matches!(extension, Some("cpp" | "h" | "hpp" | "inc")) {
-            files.push(path);
+            if let Err(at) = files.binary_search(&path) {
+                files.insert(at, path);
+            }
         }
     }
     Ok(())

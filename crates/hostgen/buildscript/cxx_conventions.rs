@@ -602,14 +602,16 @@ fn gnu_target_flags(target: &str, crt_static: bool, push: &mut dyn FnMut(&str)) 
     if target.contains("neon") {
         push("-mfpu=neon-vfpv4");
     }
-    for (prefix, arch) in [
-        ("armv4t-unknown-linux-", "-march=armv4t"),
-        ("armv5te-unknown-linux-", "-march=armv5te"),
-    ] {
+    for &(prefix, flags, hard_float_flags) in GNU_ARCH_FLAGS {
         if starts(prefix) {
-            push(arch);
-            push("-marm");
-            push("-mfloat-abi=soft");
+            for f in flags {
+                push(f);
+            }
+            if hard_float {
+                for f in hard_float_flags {
+                    push(f);
+                }
+            }
         }
     }
     if starts("arm-unknown-linux-") {
@@ -621,53 +623,9 @@ fn gnu_target_flags(target: &str, crt_static: bool, push: &mut dyn FnMut(&str)) 
             "-mfloat-abi=soft"
         });
     }
-    if starts("arm-frc-") {
-        for f in [
-            "-march=armv7-a",
-            "-mcpu=cortex-a9",
-            "-mfpu=vfpv3",
-            "-mfloat-abi=softfp",
-            "-marm",
-        ] {
-            push(f);
-        }
-    }
-    if starts("i586-unknown-linux-") {
-        push("-march=pentium");
-    }
-    if starts("i686-unknown-linux-") {
-        push("-march=i686");
-    }
     // musl-gcc does not pass -m32 on to its linker.
     if target == "i686-unknown-linux-musl" || target == "i586-unknown-linux-musl" {
         push("-Wl,-melf_i386");
-    }
-    if starts("thumb") {
-        push("-mthumb");
-        if hard_float {
-            push("-mfloat-abi=hard");
-        }
-    }
-    if starts("thumbv6m") {
-        push("-march=armv6s-m");
-    }
-    if starts("thumbv7em") {
-        push("-march=armv7e-m");
-        if hard_float {
-            push("-mfpu=fpv4-sp-d16");
-        }
-    }
-    if starts("thumbv7m") {
-        push("-march=armv7-m");
-    }
-    if starts("thumbv8m.base") {
-        push("-march=armv8-m.base");
-    }
-    if starts("thumbv8m.main") {
-        push("-march=armv8-m.main");
-        if hard_float {
-            push("-mfpu=fpv5-sp-d16");
-        }
     }
     if starts("armebv7r") || starts("armv7r") {
         push(if starts("armeb") {
@@ -682,12 +640,6 @@ fn gnu_target_flags(target: &str, crt_static: bool, push: &mut dyn FnMut(&str)) 
             push("-mfpu=vfpv3-d16");
         } else {
             push("-mfloat-abi=soft");
-        }
-    }
-    if starts("armv7a") {
-        push("-march=armv7-a");
-        if hard_float {
-            push("-mfpu=vfpv3-d16");
         }
     }
     if starts("riscv32") || starts("riscv64") {
@@ -709,6 +661,47 @@ fn gnu_target_flags(target: &str, crt_static: bool, push: &mut dyn FnMut(&str)) 
         push("-mcmodel=medany");
     }
 }
+
+/// The architecture flags of GNU drivers by target prefix, in the order they
+/// are given (a target may match several: `thumb`, then `thumbv7em`): the
+/// flags of every target with the prefix, then those of its hard-float
+/// (`eabihf`) forms.
+const GNU_ARCH_FLAGS: &[(&str, &[&str], &[&str])] = &[
+    (
+        "armv4t-unknown-linux-",
+        &["-march=armv4t", "-marm", "-mfloat-abi=soft"],
+        &[],
+    ),
+    (
+        "armv5te-unknown-linux-",
+        &["-march=armv5te", "-marm", "-mfloat-abi=soft"],
+        &[],
+    ),
+    (
+        "arm-frc-",
+        &[
+            "-march=armv7-a",
+            "-mcpu=cortex-a9",
+            "-mfpu=vfpv3",
+            "-mfloat-abi=softfp",
+            "-marm",
+        ],
+        &[],
+    ),
+    ("i586-unknown-linux-", &["-march=pentium"], &[]),
+    ("i686-unknown-linux-", &["-march=i686"], &[]),
+    ("thumb", &["-mthumb"], &["-mfloat-abi=hard"]),
+    ("thumbv6m", &["-march=armv6s-m"], &[]),
+    ("thumbv7em", &["-march=armv7e-m"], &["-mfpu=fpv4-sp-d16"]),
+    ("thumbv7m", &["-march=armv7-m"], &[]),
+    ("thumbv8m.base", &["-march=armv8-m.base"], &[]),
+    (
+        "thumbv8m.main",
+        &["-march=armv8-m.main"],
+        &["-mfpu=fpv5-sp-d16"],
+    ),
+    ("armv7a", &["-march=armv7-a"], &["-mfpu=vfpv3-d16"]),
+];
 
 /// iOS' architecture, deployment target and SDK.
 fn ios_flags(

@@ -28,18 +28,18 @@ impl IncludeScanner {
     /// are not followed. Every include is followed whatever `#if` surrounds
     /// it, which at worst rebuilds an object needlessly.
     pub fn dependencies(&mut self, source: &Path) -> Vec<PathBuf> {
+        // Every file found, kept sorted; those whose includes are still to
+        // be read.
         let mut seen = vec![source.to_path_buf()];
-        let mut next = 0;
-        while next < seen.len() {
-            let file = seen[next].clone();
-            next += 1;
+        let mut pending = vec![source.to_path_buf()];
+        while let Some(file) = pending.pop() {
             for dep in self.direct_includes(&file) {
-                if !seen.contains(&dep) {
-                    seen.push(dep);
+                if let Err(at) = seen.binary_search(&dep) {
+                    seen.insert(at, dep.clone());
+                    pending.push(dep);
                 }
             }
         }
-        seen.sort_unstable();
         seen
     }
 

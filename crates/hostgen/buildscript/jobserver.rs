@@ -46,6 +46,10 @@ mod imp {
     use std::mem::ManuallyDrop;
     use std::os::unix::fs::FileTypeExt;
     use std::os::unix::io::FromRawFd;
+    use std::time::Duration;
+
+    /// How long to wait before reading a non-blocking pipe again.
+    const POLL: Duration = Duration::from_millis(5);
 
     pub struct Client {
         // Inherited descriptors are never closed by this process: they stay
@@ -116,9 +120,7 @@ mod imp {
                     Ok(_) => return None,
                     Err(e) if e.kind() == ErrorKind::Interrupted => {}
                     // A pipe left non-blocking by the parent: poll gently.
-                    Err(e) if e.kind() == ErrorKind::WouldBlock => {
-                        std::thread::sleep(std::time::Duration::from_millis(5))
-                    }
+                    Err(e) if e.kind() == ErrorKind::WouldBlock => std::thread::sleep(POLL),
                     Err(_) => return None,
                 }
             }
