@@ -46,7 +46,7 @@ pub fn weights(table: &str, sources: &[(String, u64)]) -> Vec<u64> {
     for (path, size) in sources {
         if let Some(ms) = cost(path) {
             known_ms += ms;
-            known_bytes += size;
+            known_bytes += *size;
         }
     }
     let mut weights = Vec::with_capacity(sources.len());
