@@ -186,6 +186,12 @@ TEST(Lexer, FlatSequenceHoldsTheTreesTokens) {
     describe(tree.value(), from_tree);
     describe(flat.begin(), flat.end(), from_flat);
     EXPECT_EQ(from_flat, from_tree);
+    // Flattening the trees gives the same sequence, its buffer grown from empty.
+    FlatTokens flattened;
+    flatten(tree.value(), flattened);
+    std::vector<std::string> from_flattened;
+    describe(flattened.begin(), flattened.end(), from_flattened);
+    EXPECT_EQ(from_flattened, from_tree);
     std::vector<std::uint32_t> spans, offsets;
     collect_spans(tree.value(), spans);
     for (const FlatToken& t : flat.tokens) offsets.push_back(t.offset);
