@@ -120,7 +120,7 @@ pub fn build_archive(
             size += file_size(s);
         }
         if !is_up_to_date(object, &deps, &command_line) {
-            stale.push((source, object));
+            stale.push(k);
             stale_sizes.push(size);
         }
     }
@@ -129,7 +129,7 @@ pub fn build_archive(
 
     let failures = Mutex::new(Vec::<String>::new());
     jobs.run(order.len(), |i| {
-        let (source, object) = stale[order[i]];
+        let (source, object) = &work[stale[order[i]]];
         if let Err(message) = compile(toolchain, source, object, &command_line) {
             failures.lock().unwrap().push(message);
         }
