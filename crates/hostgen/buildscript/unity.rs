@@ -80,20 +80,21 @@ pub fn heaviest_first(weights: &[u64]) -> Vec<usize> {
 pub fn plan(weights: &[u64], count: usize) -> Vec<Vec<usize>> {
     let count = count.clamp(1, weights.len().max(1));
     let mut chunk_of = vec![0; weights.len()];
-    let mut sizes = vec![0usize; count];
+    let mut members = vec![0usize; count];
     let mut load = vec![0u64; count];
     for i in heaviest_first(weights) {
         // An empty chunk first, so that none stays empty.
         let mut k = 0;
         for j in 1..count {
-            if (sizes[j] != 0, load[j]) < (sizes[k] != 0, load[k]) {
+            if (members[j] != 0, load[j]) < (members[k] != 0, load[k]) {
                 k = j;
             }
         }
         chunk_of[i] = k;
-        sizes[k] += 1;
+        members[k] += 1;
         load[k] += weights[i];
     }
+    // Each chunk's sources in their order.
     let mut chunks = vec![Vec::new(); count];
     for (i, &k) in chunk_of.iter().enumerate() {
         chunks[k].push(i);
