@@ -25,6 +25,9 @@ mod parallel;
 mod probe;
 #[path = "../hostgen/buildscript/probe_report.rs"]
 mod probe_report;
+#[cfg(not(windows))]
+#[path = "../hostgen/buildscript/process_environment.rs"]
+mod process_environment;
 #[path = "../hostgen/buildscript/toolchain.rs"]
 mod toolchain;
 #[path = "../hostgen/buildscript/unity.rs"]

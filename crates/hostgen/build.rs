@@ -36,6 +36,9 @@ mod parallel;
 mod probe;
 #[path = "buildscript/probe_report.rs"]
 mod probe_report;
+#[cfg(not(windows))]
+#[path = "buildscript/process_environment.rs"]
+mod process_environment;
 #[path = "buildscript/toolchain.rs"]
 mod toolchain;
 #[path = "buildscript/unity.rs"]

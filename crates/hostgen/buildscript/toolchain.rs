@@ -14,6 +14,8 @@ use std::process::Command;
 #[cfg(not(windows))]
 use crate::cxx_conventions;
 use crate::flags;
+#[cfg(not(windows))]
+use crate::process_environment::ProcessEnvironment;
 
 /// One compiler invocation, less the source and object.
 pub struct Toolchain {
@@ -229,55 +231,6 @@ fn default_archiver(target: &str, host: &str, msvc_like: bool) -> Command {
         &build,
         &ProcessEnvironment { target, host },
     ))
-}
-
-/// The build script's own environment, as the conventions read it.
-#[cfg(not(windows))]
-struct ProcessEnvironment<'a> {
-    target: &'a str,
-    host: &'a str,
-}
-
-#[cfg(not(windows))]
-impl cxx_conventions::Environment for ProcessEnvironment<'_> {
-    fn var(&self, base: &str) -> Option<String> {
-        convention_variable(base, self.target, self.host)
-    }
-
-    fn plain(&self, name: &str) -> Option<String> {
-        env::var(name).ok()
-    }
-
-    fn exists(&self, path: &str) -> bool {
-        Path::new(path).exists()
-    }
-
-    fn on_path(&self, program: &str) -> Option<usize> {
-        if program.contains('/') {
-            return Path::new(program).is_file().then_some(0);
-        }
-        let path = env::var_os("PATH")?;
-        for (position, dir) in env::split_paths(&path).enumerate() {
-            if dir.join(program).is_file() {
-                return Some(position);
-            }
-        }
-        None
-    }
-
-    fn apple_sdk_root(&self, sdk: &str) -> Option<String> {
-        let out = Command::new("xcrun")
-            .arg("--show-sdk-path")
-            .arg("--sdk")
-            .arg(sdk)
-            .output()
-            .ok()?;
-        let root = String::from_utf8(out.stdout).ok()?;
-        if !out.status.success() {
-            return None;
-        }
-        Some(root.trim().to_string())
-    }
 }
 
 /// On Windows the `cc` crate chooses: it finds MSVC through the registry

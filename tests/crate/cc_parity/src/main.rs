@@ -12,57 +12,19 @@
 #[path = "../../../../crates/hostgen/buildscript/cxx_conventions.rs"]
 #[allow(dead_code)]
 mod cxx_conventions;
+#[path = "../../../../crates/hostgen/buildscript/flags.rs"]
+#[allow(dead_code)]
+mod flags;
+#[path = "../../../../crates/hostgen/buildscript/process_environment.rs"]
+mod process_environment;
 
 use std::env;
 use std::ffi::OsString;
-use std::path::{Path, PathBuf};
+use std::path::PathBuf;
 use std::process::{Command, ExitCode};
 
-use cxx_conventions::{Build, Environment, Family};
-
-/// The process's environment, as the build script reads it.
-struct Process<'a> {
-    target: &'a str,
-    host: &'a str,
-}
-
-impl Environment for Process<'_> {
-    fn var(&self, base: &str) -> Option<String> {
-        let kind = if self.target == self.host {
-            "HOST"
-        } else {
-            "TARGET"
-        };
-        [
-            format!("{base}_{}", self.target),
-            format!("{base}_{}", self.target.replace('-', "_")),
-            format!("{kind}_{base}"),
-            base.to_string(),
-        ]
-        .iter()
-        .find_map(|n| env::var(n).ok())
-    }
-    fn plain(&self, name: &str) -> Option<String> {
-        env::var(name).ok()
-    }
-    fn exists(&self, path: &str) -> bool {
-        Path::new(path).exists()
-    }
-    fn on_path(&self, program: &str) -> Option<usize> {
-        if program.contains('/') {
-            return Path::new(program).is_file().then_some(0);
-        }
-        env::split_paths(&env::var_os("PATH")?).position(|d| d.join(program).is_file())
-    }
-    fn apple_sdk_root(&self, sdk: &str) -> Option<String> {
-        let out = Command::new("xcrun")
-            .args(["--show-sdk-path", "--sdk", sdk])
-            .output()
-            .ok()?;
-        let root = String::from_utf8(out.stdout).ok()?;
-        out.status.success().then(|| root.trim().to_string())
-    }
-}
+use cxx_conventions::{Build, Family};
+use process_environment::ProcessEnvironment;
 
 /// Every variable a setting may set, cleared before each case.
 const VARIABLES: &[&str] = &[
@@ -108,7 +70,8 @@ fn ours(target: &str, host: &str, opt_level: &str, debug: bool) -> Choice {
         opt_level,
         debug,
     };
-    let c = cxx_conventions::compiler(&build, &Process { target, host }).map_err(|_| ())?;
+    let c =
+        cxx_conventions::compiler(&build, &ProcessEnvironment { target, host }).map_err(|_| ())?;
     let words = std::iter::once(c.program)
         .chain(c.lead)
         .chain(c.flags)
