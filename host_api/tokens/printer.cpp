@@ -63,7 +63,7 @@ bool required_space(const FlatToken& a, const FlatToken& b, const FlatToken* c) 
       // It does not when the character after the dot is another dot or starts
       // an identifier, which is what follows when the dot is glued to `c`
       // (a Joint dot always is; an Alone one only to an identifier).
-      if (is_unsuffixed_decimal(a)) {
+      if (space_looks_past(a, b)) {
         bool joint = b.spacing == Spacing::Joint;
         bool safe = c != nullptr && (joint ? is_punct(*c, '.') : c->is_ident());
         return !safe;

@@ -18,6 +18,16 @@ pub fn convention_names(var: &str, target: &str, host: &str) -> [String; 4] {
     ]
 }
 
+/// The value of the first of `var`'s convention names that is set.
+pub fn convention_variable(var: &str, target: &str, host: &str) -> Option<String> {
+    for name in convention_names(var, target, host) {
+        if let Ok(value) = std::env::var(name) {
+            return Some(value);
+        }
+    }
+    None
+}
+
 /// The optimisation level the engine is compiled with: the profile's when it
 /// optimises, otherwise 2. The engine does all of the macros' work, so it is
 /// optimised even when cargo builds the plug-in's own Rust code without

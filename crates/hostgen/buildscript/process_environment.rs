@@ -8,7 +8,7 @@ use std::path::Path;
 use std::process::Command;
 
 use crate::cxx_conventions::Environment;
-use crate::flags::convention_names;
+use crate::flags::convention_variable;
 
 /// The environment of this process, for a build of `target` on `host`.
 pub struct ProcessEnvironment<'a> {
@@ -18,12 +18,7 @@ pub struct ProcessEnvironment<'a> {
 
 impl Environment for ProcessEnvironment<'_> {
     fn var(&self, base: &str) -> Option<String> {
-        for name in convention_names(base, self.target, self.host) {
-            if let Ok(value) = env::var(name) {
-                return Some(value);
-            }
-        }
-        None
+        convention_variable(base, self.target, self.host)
     }
 
     fn plain(&self, name: &str) -> Option<String> {

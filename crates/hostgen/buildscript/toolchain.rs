@@ -164,18 +164,8 @@ impl Toolchain {
 
     /// The first of `var`'s convention names that is set.
     fn variable(&self, var: &str) -> Option<String> {
-        convention_variable(var, &self.target, &self.host)
+        flags::convention_variable(var, &self.target, &self.host)
     }
-}
-
-/// The value of the first of `var`'s convention names that is set.
-fn convention_variable(var: &str, target: &str, host: &str) -> Option<String> {
-    for name in flags::convention_names(var, target, host) {
-        if let Ok(value) = env::var(name) {
-            return Some(value);
-        }
-    }
-    None
 }
 
 /// A compiler chosen for the build.
