@@ -48,7 +48,4 @@ inline Segment name(std::string text) {
   return Segment{std::move(text), true};
 }
 
-// The message as plain text, names in backticks (unescaped).
-std::string plain_text(const Message& message);
-
 }  // namespace hostgen::cli::diff

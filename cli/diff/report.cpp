@@ -97,10 +97,6 @@ std::optional<Span> span_at(const std::string& file, Place at) {
 
 }  // namespace
 
-std::string plain_text(const Message& message) {
-  return text_of(message);
-}
-
 std::string render_text(const std::vector<Change>& changes, const Files& files) {
   std::string out;
   for (const Change& c : changes) {

@@ -62,20 +62,6 @@ std::optional<std::string_view> Value::string_at(std::string_view key) const {
   return std::string_view(v->as_string());
 }
 
-Value& Value::set(std::string key, Value value) {
-  if (type_ != Type::Object) {
-    *this = object();
-  }
-  for (Member& m : members_) {
-    if (m.first == key) {
-      m.second = std::move(value);
-      return *this;
-    }
-  }
-  members_.emplace_back(std::move(key), std::move(value));
-  return *this;
-}
-
 namespace {
 
 // Recursion follows the document's nesting, which the reader bounds.

@@ -47,7 +47,6 @@ class Value {
   bool is_object() const { return type_ == Type::Object; }
   bool is_array() const { return type_ == Type::Array; }
   bool is_number() const { return type_ == Type::Number; }
-  bool is_bool() const { return type_ == Type::Bool; }
 
   bool as_bool() const { return bool_; }
   const json::Number& as_number() const { return number_; }
@@ -64,8 +63,6 @@ class Value {
   const Value* find(std::string_view key) const;
   // The member's string, or nullopt when it is absent or not a string.
   std::optional<std::string_view> string_at(std::string_view key) const;
-  // Sets member `key` (replacing an existing one) and gives this object.
-  Value& set(std::string key, Value value);
   // Appends a member without looking for an equal key.
   void add(std::string key, Value value) {
     members_.emplace_back(std::move(key), std::move(value));
