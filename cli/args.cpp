@@ -1,5 +1,7 @@
 #include "args.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -54,10 +56,7 @@ void choose(std::string_view value, std::string_view option,
 }  // namespace
 
 bool Arguments::has_flag(std::string_view flag) const {
-  for (const std::string& f : flags) {
-    if (f == flag) return true;
-  }
-  return false;
+  return std::ranges::find(flags, flag) != flags.end();
 }
 
 std::optional<std::string> Arguments::value(std::string_view name) const {
@@ -68,10 +67,27 @@ std::optional<std::string> Arguments::value(std::string_view name) const {
   return found;
 }
 
-namespace {
+void append_wrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent,
+                    std::size_t width) {
+  bool first = true;
+  while (!text.empty()) {
+    std::size_t space = text.find(' ');
+    std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    if (!first && column + 1 + word.size() > width) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (!first) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    first = false;
+  }
+}
 
-Arguments parse(const std::vector<std::string>& args, std::span<const std::string_view> flags,
-                std::span<const std::string_view> value_options) {
+Arguments parse_arguments(const std::vector<std::string>& args, std::span<const OptionInfo> own) {
   Arguments r;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size() && !r.error; ++i) {
@@ -100,71 +116,24 @@ Arguments parse(const std::vector<std::string>& args, std::span<const std::strin
                r.colour, r.error);
       }
     } else {
-      bool known = false;
-      for (std::string_view o : value_options) {
-        if (!known && is_option(a, o)) {
-          known = true;
-          if (auto v = option_value(args, i, o, r.error)) r.values.emplace_back(o, *v);
+      // The command's own option by its name or alias, kept under its name.
+      const OptionInfo* known = nullptr;
+      std::string_view given;
+      for (const OptionInfo& o : own) {
+        for (std::string_view n : {o.name, o.alias}) {
+          if (known == nullptr && !n.empty() && (o.value.empty() ? a == n : is_option(a, n))) {
+            known = &o;
+            given = n;
+          }
         }
       }
-      for (std::string_view f : flags) {
-        if (a == f) {
-          r.flags.push_back(a);
-          known = true;
-        }
+      if (known == nullptr) {
+        r.error = "unknown option `" + a + "`";
+      } else if (known->value.empty()) {
+        r.flags.emplace_back(known->name);
+      } else if (auto v = option_value(args, i, given, r.error)) {
+        r.values.emplace_back(known->name, *v);
       }
-      if (!known) r.error = "unknown option `" + a + "`";
-    }
-  }
-  return r;
-}
-
-// Appends `text` to `out` wrapped at `width` columns, continuation lines
-// indented by `indent` spaces; `column` is where the text starts.
-void append_wrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent,
-                    std::size_t width) {
-  bool first = true;
-  while (!text.empty()) {
-    std::size_t space = text.find(' ');
-    std::string_view word = text.substr(0, space);
-    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
-    if (!first && column + 1 + word.size() > width) {
-      out += "\n" + std::string(indent, ' ');
-      column = indent;
-    } else if (!first) {
-      out += ' ';
-      ++column;
-    }
-    out += word;
-    column += word.size();
-    first = false;
-  }
-}
-
-}  // namespace
-
-Arguments parse_arguments(const std::vector<std::string>& args,
-                          std::initializer_list<std::string_view> flags,
-                          std::initializer_list<std::string_view> value_options) {
-  return parse(args, std::span<const std::string_view>(flags.begin(), flags.size()),
-               std::span<const std::string_view>(value_options.begin(), value_options.size()));
-}
-
-Arguments parse_arguments(const std::vector<std::string>& args, std::span<const OptionInfo> own) {
-  std::vector<std::string_view> flags, values;
-  for (const OptionInfo& o : own) {
-    std::vector<std::string_view>& into = o.value.empty() ? flags : values;
-    into.push_back(o.name);
-    if (!o.alias.empty()) into.push_back(o.alias);
-  }
-  Arguments r = parse(args, flags, values);
-  for (const OptionInfo& o : own) {
-    if (o.alias.empty()) continue;
-    for (std::string& f : r.flags) {
-      if (f == o.alias) f = std::string(o.name);
-    }
-    for (auto& [name, value] : r.values) {
-      if (name == o.alias) name = std::string(o.name);
     }
   }
   return r;

@@ -1,7 +1,6 @@
 // The options every subcommand shares, and their parsing.
 #pragma once
 
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,10 +40,10 @@ struct Arguments {
   MessageFormat format = MessageFormat::Human;
   ColorChoice colour = ColorChoice::Auto;
   bool help = false;
-  // The command's own flags that were given (from the `flags` list).
+  // The command's own flags that were given.
   std::vector<std::string> flags;
-  // The command's own options with a value that were given (from the
-  // `value_options` list), as (name, value) in command-line order.
+  // The command's own options with a value that were given, as (name,
+  // value) in command-line order.
   std::vector<std::pair<std::string, std::string>> values;
   std::vector<std::string> positional;
   // Set when the arguments are not usable: what to tell the user.
@@ -57,17 +56,18 @@ struct Arguments {
 
 // Parses a subcommand's arguments: `--manifest-dir DIR`, `--message-format
 // human|json`, `--color auto|always|never` (each also as `--option=VALUE`),
-// `--help`/`-h`, the command's own boolean `flags`, its own options with a
-// value (`value_options`, given as `NAME VALUE` or `NAME=VALUE`), and
-// positional arguments. `--` ends the options: everything after it is positional. Any
-// other argument starting with `-` (except `-` itself) is an unknown option.
-Arguments parse_arguments(const std::vector<std::string>& args,
-                          std::initializer_list<std::string_view> flags = {},
-                          std::initializer_list<std::string_view> value_options = {});
-// The same with the command's own options declared: each one with a value
-// is a value option, each one without a flag (its alias too; a value given
-// by alias is kept under the option's name).
+// `--help`/`-h`, the command's `own` options, and positional arguments. Each
+// own option with a value is given as `NAME VALUE` or `NAME=VALUE`, each one
+// without is a flag; an alias works as the option's name (a value given by
+// alias is kept under the option's name). `--` ends the options: everything
+// after it is positional. Any other argument starting with `-` (except `-`
+// itself) is an unknown option.
 Arguments parse_arguments(const std::vector<std::string>& args, std::span<const OptionInfo> own);
+
+// Appends `text` to `out` wrapped at `width` columns, continuation lines
+// indented by `indent` spaces; `column` is where the text starts.
+void append_wrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent,
+                    std::size_t width);
 
 // The help lines of `options`, two columns:
 //   "  --manifest-dir DIR        resolve relative ..."

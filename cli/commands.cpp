@@ -150,25 +150,6 @@ std::string macro_lines() {
   return out;
 }
 
-// `text` wrapped at 78 columns, each line indented by `indent` spaces.
-std::string indented(std::string_view text, std::size_t indent) {
-  std::string out, line;
-  auto flush = [&] {
-    out += std::string(indent, ' ') + line + "\n";
-    line.clear();
-  };
-  while (!text.empty()) {
-    const std::size_t space = text.find(' ');
-    const std::string_view word = text.substr(0, space);
-    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
-    if (!line.empty() && indent + line.size() + 1 + word.size() > 78) flush();
-    if (!line.empty()) line += ' ';
-    line += word;
-  }
-  if (!line.empty()) flush();
-  return out;
-}
-
 }  // namespace
 
 const std::span<const CommandInfo> kCommands = kCommandTable;
@@ -218,7 +199,9 @@ std::string main_usage() {
     for (std::string_view form : forms(c)) {
       out += "  hostgen " + std::string(c.name) + " " + std::string(form) + "\n";
     }
-    out += indented(c.summary, 6);
+    out += "      ";
+    append_wrapped(out, c.summary, 6, 6, 78);
+    out += "\n";
   }
   out +=
       "  hostgen --help | hostgen COMMAND --help\n"
