@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 namespace hostgen::cli {
@@ -88,6 +87,15 @@ int read_all(int fd, std::string& out) {
       continue;
     }
     return err;
+  }
+}
+
+std::size_t read_some(int fd, char* into, std::size_t capacity) {
+  while (true) {
+    const ssize_t n = ::read(fd, into, capacity);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EINTR) continue;
+    if ((errno != EAGAIN && errno != EWOULDBLOCK) || wait_for(fd, POLLIN) != 0) return 0;
   }
 }
 

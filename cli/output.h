@@ -17,7 +17,8 @@ std::string os_error_text(int err);
 // opens never lands on one of them. A closed one is filled with /dev/null
 // opened the wrong way round (stdin write-only, stdout and stderr
 // read-only), so reading stdin or writing stdout then fails with EBADF as it
-// would have on the closed descriptor.
+// would have on the closed descriptor. On Windows all three are also put in
+// binary mode, so that bytes pass as they are.
 void occupy_closed_standard_descriptors();
 
 // Writes all of `bytes` to `fd`: retries after EINTR, waits for the
@@ -29,6 +30,11 @@ int write_all(int fd, std::string_view bytes);
 // does). Gives 0, or the errno of the failure. Throws std::bad_alloc when
 // the text does not fit in memory.
 int read_all(int fd, std::string& out);
+
+// Reads up to `capacity` bytes of `fd` into `into` once some are there
+// (retrying and waiting as write_all does). Gives their count, 0 at the end
+// of input or on a failing read.
+std::size_t read_some(int fd, char* into, std::size_t capacity);
 
 // Thrown by Output when a write fails; `err` is the errno.
 struct WriteFailed {

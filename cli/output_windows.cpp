@@ -60,6 +60,12 @@ int read_all(int fd, std::string& out) {
   }
 }
 
+std::size_t read_some(int fd, char* into, std::size_t capacity) {
+  const int got =
+      ::_read(fd, into, static_cast<unsigned>(std::min<std::size_t>(capacity, 1u << 30)));
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
 }  // namespace hostgen::cli
 
 #endif

@@ -9,7 +9,6 @@
 #include "commands.h"
 #include "lsp/framing.h"
 #include "lsp/server.h"
-#include "lsp/stdio.h"
 #include "output.h"
 #include "reporter.h"
 
@@ -19,7 +18,6 @@ int run_lsp(const Arguments& parsed, Reporter&) {
     throw UsageError{"unexpected argument `" + parsed.positional[0] + "`"};
   }
   set_manifest_dir(parsed);
-  use_binary_stdio();
   int write_error = 0;
   Server server(
       [&](std::string body) {
