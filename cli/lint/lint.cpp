@@ -1,12 +1,11 @@
 #include "lint/lint.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstdio>
 #include <iterator>
 #include <limits>
 
+#include "fix/json_text.h"
 #include "hidden_characters.h"
 #include "hostgen.h"
 #include "lint/rules.h"
@@ -19,24 +18,7 @@ namespace hostgen::cli::lint {
 Span value_span(const Input& in, const SourcePosition& at) {
   const std::string_view text = in.lines.text();
   const std::size_t begin = std::min(at.offset, text.size());
-  std::size_t end = begin;
-  if (end < text.size() && text[end] == '"') {
-    // A string: to its closing quote, over escapes.
-    for (++end; end < text.size() && text[end] != '"'; ++end) {
-      if (text[end] == '\\') ++end;
-    }
-    end = std::min(end + 1, text.size());
-  } else if (end < text.size() && (text[end] == '{' || text[end] == '[')) {
-    ++end;
-  } else {
-    // A number or a literal name.
-    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
-                                 text[end] == '-' || text[end] == '+' || text[end] == '.')) {
-      ++end;
-    }
-    if (end == begin && end < text.size()) ++end;
-  }
-  return Span{in.file, begin, end};
+  return Span{in.file, begin, fix::token_end(text, begin)};
 }
 
 Diagnostic diagnostic_at(const Input& in, RuleRef rule, std::string message,
@@ -82,10 +64,6 @@ void sort_by_position(Diagnostics& out) {
   std::stable_sort(out.begin(), out.end(),
                    [&](const Diagnostic& a, const Diagnostic& b) { return key(a) < key(b); });
 }
-
-}  // namespace
-
-namespace {
 
 // The rules over one load: its records or its failure, and what it skipped.
 CheckResult run_rules(const std::string& path, Result<Root, LoadFailure> loaded,
