@@ -1,50 +1,22 @@
 #include "alignment.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace hostgen::cli::diff {
 namespace {
-
-constexpr std::size_t kNone = SIZE_MAX;
-
-// The k-th function of a name in the old list to the k-th of that name in the
-// new list; `old_to_new` and `new_to_old` get kNone where nothing matched.
-void match_by_name(const std::vector<Function>& old_functions,
-                   const std::vector<Function>& new_functions, std::vector<std::size_t>& old_to_new,
-                   std::vector<std::size_t>& new_to_old) {
-  struct Occurrences {
-    std::vector<std::size_t> indices;
-    std::size_t next = 0;
-  };
-  std::unordered_map<std::string_view, Occurrences> by_name;
-  by_name.reserve(new_functions.size());
-  for (std::size_t j = 0; j < new_functions.size(); ++j) {
-    by_name[new_functions[j].name].indices.push_back(j);
-  }
-  for (std::size_t i = 0; i < old_functions.size(); ++i) {
-    auto it = by_name.find(old_functions[i].name);
-    if (it == by_name.end() || it->second.next == it->second.indices.size()) continue;
-    std::size_t j = it->second.indices[it->second.next++];
-    old_to_new[i] = j;
-    new_to_old[j] = i;
-  }
-}
 
 // The old indices of a longest run of matches whose new indices increase
 // with the old ones (patience sorting with back links).
 std::vector<std::size_t> longest_ordered_run(const std::vector<std::size_t>& old_to_new) {
   std::vector<std::size_t> matched;  // old indices that have a match, ascending
   for (std::size_t i = 0; i < old_to_new.size(); ++i) {
-    if (old_to_new[i] != kNone) matched.push_back(i);
+    if (old_to_new[i] != kUnmatched) matched.push_back(i);
   }
   // tails[k]: position in `matched` of the smallest possible last element of
   // an increasing run of length k + 1.
   std::vector<std::size_t> tails;
-  std::vector<std::size_t> back(matched.size(), kNone);
+  std::vector<std::size_t> back(matched.size(), kUnmatched);
   for (std::size_t p = 0; p < matched.size(); ++p) {
     std::size_t j = old_to_new[matched[p]];
     auto it = std::lower_bound(tails.begin(), tails.end(), j, [&](std::size_t t, std::size_t v) {
@@ -58,7 +30,7 @@ std::vector<std::size_t> longest_ordered_run(const std::vector<std::size_t>& old
     }
   }
   std::vector<std::size_t> run;
-  for (std::size_t p = tails.empty() ? kNone : tails.back(); p != kNone; p = back[p]) {
+  for (std::size_t p = tails.empty() ? kUnmatched : tails.back(); p != kUnmatched; p = back[p]) {
     run.push_back(matched[p]);
   }
   std::reverse(run.begin(), run.end());
@@ -71,8 +43,9 @@ std::vector<Step> align_functions(const std::vector<Function>& old_functions,
                                   const std::vector<Function>& new_functions) {
   const std::size_t n = old_functions.size();
   const std::size_t m = new_functions.size();
-  std::vector<std::size_t> old_to_new(n, kNone), new_to_old(m, kNone);
-  match_by_name(old_functions, new_functions, old_to_new, new_to_old);
+  std::vector<std::size_t> old_to_new(n, kUnmatched), new_to_old(m, kUnmatched);
+  match_by_key(old_functions, new_functions, old_to_new, new_to_old,
+               [](const Function& f) -> const std::string& { return f.name; });
 
   // The functions that stay: the ordered run of name matches, then in every
   // gap between two of them the unmatched functions paired up in order.
@@ -87,10 +60,10 @@ std::vector<Step> align_functions(const std::vector<Function>& old_functions,
       gap_old.clear();
       gap_new.clear();
       for (std::size_t i = prev_i; i < i_end; ++i) {
-        if (old_to_new[i] == kNone) gap_old.push_back(i);
+        if (old_to_new[i] == kUnmatched) gap_old.push_back(i);
       }
       for (std::size_t j = prev_j; j < j_end; ++j) {
-        if (new_to_old[j] == kNone) gap_new.push_back(j);
+        if (new_to_old[j] == kUnmatched) gap_new.push_back(j);
       }
       for (std::size_t k = 0; k < gap_old.size() && k < gap_new.size(); ++k) {
         old_to_new[gap_old[k]] = gap_new[k];
@@ -110,12 +83,12 @@ std::vector<Step> align_functions(const std::vector<Function>& old_functions,
   std::size_t i = 0, j = 0;
   const auto flush_to = [&](std::size_t i_end, std::size_t j_end) {
     for (; i < i_end; ++i) {
-      script.push_back({old_to_new[i] == kNone ? Step::Kind::Remove : Step::Kind::MoveOut, i,
-                        old_to_new[i] == kNone ? 0 : old_to_new[i]});
+      script.push_back({old_to_new[i] == kUnmatched ? Step::Kind::Remove : Step::Kind::MoveOut, i,
+                        old_to_new[i] == kUnmatched ? 0 : old_to_new[i]});
     }
     for (; j < j_end; ++j) {
-      script.push_back({new_to_old[j] == kNone ? Step::Kind::Insert : Step::Kind::MoveIn,
-                        new_to_old[j] == kNone ? 0 : new_to_old[j], j});
+      script.push_back({new_to_old[j] == kUnmatched ? Step::Kind::Insert : Step::Kind::MoveIn,
+                        new_to_old[j] == kUnmatched ? 0 : new_to_old[j], j});
     }
   };
   for (const auto& [ki, kj] : keeps) {

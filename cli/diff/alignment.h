@@ -4,11 +4,43 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "hostgen.h"
 
 namespace hostgen::cli::diff {
+
+// An index of no element: unmatched.
+inline constexpr std::size_t kUnmatched = SIZE_MAX;
+
+// Matches the unmatched elements of two lists by `key`, the k-th of a key
+// among the old ones to the k-th of that key among the new ones;
+// `old_to_new` and `new_to_old` hold kUnmatched where nothing is matched.
+template <class T, class Key>
+void match_by_key(const std::vector<T>& olds, const std::vector<T>& news,
+                  std::vector<std::size_t>& old_to_new, std::vector<std::size_t>& new_to_old,
+                  Key key) {
+  struct Occurrences {
+    std::vector<std::size_t> indices;
+    std::size_t next = 0;
+  };
+  std::unordered_map<std::string_view, Occurrences> by_key;
+  by_key.reserve(news.size());
+  for (std::size_t j = 0; j < news.size(); ++j) {
+    if (new_to_old[j] == kUnmatched) by_key[key(news[j])].indices.push_back(j);
+  }
+  for (std::size_t i = 0; i < olds.size(); ++i) {
+    if (old_to_new[i] != kUnmatched) continue;
+    auto it = by_key.find(key(olds[i]));
+    if (it == by_key.end() || it->second.next == it->second.indices.size()) continue;
+    const std::size_t j = it->second.indices[it->second.next++];
+    old_to_new[i] = j;
+    new_to_old[j] = i;
+  }
+}
 
 // One step of the edit script, in the order of the new list. `old_index` and
 // `new_index` are positions in the module (0-based); a step uses the ones its

@@ -5,15 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "alignment.h"
 
 namespace hostgen::cli::diff {
 namespace {
-
-constexpr std::size_t kNone = SIZE_MAX;
 
 Place place_of(const Function& f) {
   return {f.at.offset};
@@ -54,21 +51,22 @@ class Comparison {
   void modules(const Root& old_root, const Root& new_root) {
     const auto& olds = old_root.modules;
     const auto& news = new_root.modules;
-    std::vector<std::size_t> old_to_new(olds.size(), kNone), new_to_old(news.size(), kNone);
-    match(olds, news, old_to_new, new_to_old,
-          [](const Module& m) -> const std::string& { return m.name; });
-    match(olds, news, old_to_new, new_to_old,
-          [](const Module& m) -> const std::string& { return m.export_; });
+    std::vector<std::size_t> old_to_new(olds.size(), kUnmatched),
+        new_to_old(news.size(), kUnmatched);
+    match_by_key(olds, news, old_to_new, new_to_old,
+                 [](const Module& m) -> const std::string& { return m.name; });
+    match_by_key(olds, news, old_to_new, new_to_old,
+                 [](const Module& m) -> const std::string& { return m.export_; });
     // In the order of the new file, each removed module after the new
     // module matched to the old module before it.
     std::size_t next_old = 0;
     const auto removed_up_to = [&](std::size_t end) {
       for (; next_old < end && next_old < olds.size(); ++next_old) {
-        if (old_to_new[next_old] == kNone) removed_module(olds[next_old]);
+        if (old_to_new[next_old] == kUnmatched) removed_module(olds[next_old]);
       }
     };
     for (std::size_t j = 0; j < news.size(); ++j) {
-      if (new_to_old[j] == kNone) {
+      if (new_to_old[j] == kUnmatched) {
         added_module(news[j]);
         continue;
       }
@@ -79,29 +77,6 @@ class Comparison {
   }
 
  private:
-  // Matches still unmatched modules, the k-th of a key to the k-th.
-  template <class Key>
-  static void match(const std::vector<Module>& olds, const std::vector<Module>& news,
-                    std::vector<std::size_t>& old_to_new, std::vector<std::size_t>& new_to_old,
-                    Key key) {
-    struct Occurrences {
-      std::vector<std::size_t> indices;
-      std::size_t next = 0;
-    };
-    std::unordered_map<std::string_view, Occurrences> by_key;
-    for (std::size_t j = 0; j < news.size(); ++j) {
-      if (new_to_old[j] == kNone) by_key[key(news[j])].indices.push_back(j);
-    }
-    for (std::size_t i = 0; i < olds.size(); ++i) {
-      if (old_to_new[i] != kNone) continue;
-      auto it = by_key.find(key(olds[i]));
-      if (it == by_key.end() || it->second.next == it->second.indices.size()) continue;
-      std::size_t j = it->second.indices[it->second.next++];
-      old_to_new[i] = j;
-      new_to_old[j] = i;
-    }
-  }
-
   void add(Severity severity, std::string code, Message message, Place old_at, Place new_at,
            std::vector<Detail> details = {}) {
     out_.push_back(
