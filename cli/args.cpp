@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "wording.h"
 
 namespace hostgen::cli {
 namespace {
@@ -38,19 +39,16 @@ template <class T>
 void choose(std::string_view value, std::string_view option,
             std::initializer_list<std::pair<std::string_view, T>> choices, T& to,
             std::optional<std::string>& error) {
-  std::string names;
-  std::size_t k = 0;
+  std::vector<std::string> names;
   for (const auto& [name, choice] : choices) {
     if (name == value) {
       to = choice;
       return;
     }
-    if (k != 0) names += k + 1 == choices.size() ? " or " : ", ";
-    names += name;
-    ++k;
+    names.emplace_back(name);
   }
   error = "invalid value `" + std::string(value) + "` for `" + std::string(option) +
-          "` (expected " + names + ")";
+          "` (expected " + listed(names, "or") + ")";
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "args.h"
 #include "commands.h"
+#include "doc/reference.h"
 #include "fix/fix_command.h"
 #include "hostgen.h"
 #include "lint/lint.h"
@@ -24,38 +24,11 @@
 namespace hostgen::cli {
 namespace {
 
-std::string counted(std::size_t n, std::string_view noun) {
-  std::string text = std::to_string(n) + " " + std::string(noun);
-  if (n != 1) text += "s";
-  return text;
-}
-
-// The counts of a description: value types are the distinct texts among all
-// argument and return types.
-struct Counts {
-  std::size_t modules = 0, functions = 0, value_types = 0;
-};
-
-Counts count(const Root& root) {
-  Counts c;
-  std::unordered_set<std::string_view> types;
-  for (const Module& m : root.modules) {
-    c.functions += m.functions.size();
-    for (const Function& f : m.functions) {
-      types.insert(f.return_);
-      for (const Arg& a : f.args) types.insert(a.type);
-    }
-  }
-  c.modules = root.modules.size();
-  c.value_types = types.size();
-  return c;
-}
-
 // "PATH: 11 modules, 187 functions, 42 value types", the path with its
 // hidden characters escaped; in json format one object:
 // {"$message_type":"summary","file":"PATH","modules":11,"functions":187,"value_types":42}
 std::string summary(const std::string& path, const Root& root, MessageFormat format) {
-  const Counts c = count(root);
+  const doc::Counts c = doc::count(root);
   if (format == MessageFormat::Json) {
     std::string out = "{\"$message_type\":\"summary\",\"file\":";
     append_json_string(out, path);
@@ -64,8 +37,7 @@ std::string summary(const std::string& path, const Root& root, MessageFormat for
            ",\"value_types\":" + std::to_string(c.value_types) + "}\n";
     return out;
   }
-  return shown(path) + ": " + counted(c.modules, "module") + ", " +
-         counted(c.functions, "function") + ", " + counted(c.value_types, "value type") + "\n";
+  return shown(path) + ": " + doc::counts(c) + "\n";
 }
 
 // The rule table, one line a rule:

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "alignment.h"
+#include "wording.h"
 
 namespace hostgen::cli::diff {
 namespace {
@@ -23,12 +24,6 @@ std::string dotted(std::string_view a, std::string_view b) {
   std::string s;
   s.reserve(a.size() + 1 + b.size());
   s.append(a).append(".").append(b);
-  return s;
-}
-
-std::string counted(std::size_t n, std::string_view noun) {
-  std::string s = std::to_string(n) + " " + std::string(noun);
-  if (n != 1) s += "s";
   return s;
 }
 

@@ -7,6 +7,7 @@
 
 #include "markdown_escape.h"
 #include "text_escape.h"
+#include "wording.h"
 
 namespace hostgen::cli::diff {
 namespace {
@@ -45,9 +46,8 @@ std::size_t count(const std::vector<Change>& changes, Severity s) {
 }
 
 std::string counts(const std::vector<Change>& changes) {
-  const std::size_t warnings = count(changes, Severity::Warning);
   return std::to_string(count(changes, Severity::Breaking)) + " breaking, " +
-         std::to_string(warnings) + (warnings == 1 ? " warning, " : " warnings, ") +
+         counted(count(changes, Severity::Warning), "warning") + ", " +
          std::to_string(count(changes, Severity::Compatible)) + " compatible";
 }
 

@@ -5,6 +5,7 @@
 #include "reference.h"
 #include "sha256.h"
 #include "text_escape.h"
+#include "wording.h"
 
 namespace hostgen::cli::doc {
 namespace {
@@ -131,7 +132,7 @@ std::string render_html(const Root& root, const std::string& file) {
   out += kStyle;
   out += "</style>\n</head>\n<body>\n<header>\n<h1>Host interface <code>";
   text(out, file);
-  out += "</code></h1>\n<p class=\"counts\">" + counts(root) + "</p>\n";
+  out += "</code></h1>\n<p class=\"counts\">" + counts(count(root)) + "</p>\n";
   out +=
       "<input type=\"search\" id=\"search\" placeholder=\"Filter by name, export or type\" "
       "aria-label=\"Filter functions by name, export or type\" autocomplete=\"off\">\n";
@@ -151,8 +152,7 @@ std::string render_html(const Root& root, const std::string& file) {
   for (const TypeUse& t : types) {
     out += "<li><code>";
     isolated(out, t.type);
-    out += "</code> <span class=\"uses\">" + std::to_string(t.functions) +
-           (t.functions == 1 ? " function" : " functions") + "</span></li>\n";
+    out += "</code> <span class=\"uses\">" + counted(t.functions, "function") + "</span></li>\n";
   }
   out += "</ul>\n</section>\n<main>\n";
 

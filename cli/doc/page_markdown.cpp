@@ -1,23 +1,23 @@
 #include "markdown_escape.h"
 #include "page.h"
 #include "reference.h"
+#include "wording.h"
 
 namespace hostgen::cli::doc {
 
 std::string render_markdown(const Root& root, const std::string& file) {
-  std::string out = "# Host interface " + markdown_code(file) + "\n\n" + counts(root) + ".\n";
+  std::string out =
+      "# Host interface " + markdown_code(file) + "\n\n" + counts(count(root)) + ".\n";
 
   out += "\n## Modules\n\n";
   for (const Module& m : root.modules) {
     out += "- [" + markdown_text(m.name) + "](#" + module_anchor(m) + ") " +
-           markdown_code(m.export_) + ": " + std::to_string(m.functions.size()) +
-           (m.functions.size() == 1 ? " function\n" : " functions\n");
+           markdown_code(m.export_) + ": " + counted(m.functions.size(), "function") + "\n";
   }
 
   out += "\n## Value types\n\n";
   for (const TypeUse& t : type_usage(root)) {
-    out += "- " + markdown_code(t.type) + ": " + std::to_string(t.functions) +
-           (t.functions == 1 ? " function\n" : " functions\n");
+    out += "- " + markdown_code(t.type) + ": " + counted(t.functions, "function") + "\n";
   }
 
   for (const Module& m : root.modules) {

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "wording.h"
 
 namespace hostgen::cli::doc {
 namespace {
-
-std::string counted(std::size_t n, std::string_view noun) {
-  std::string s = std::to_string(n) + " " + std::string(noun);
-  if (n != 1) s += "s";
-  return s;
-}
 
 void append_encoded(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -90,11 +87,24 @@ std::string protocol_range(const Function& function) {
   return "every protocol";
 }
 
-std::string counts(const Root& root) {
-  std::size_t functions = 0;
-  for (const Module& m : root.modules) functions += m.functions.size();
-  return counted(root.modules.size(), "module") + ", " + counted(functions, "function") + ", " +
-         counted(type_usage(root).size(), "value type");
+Counts count(const Root& root) {
+  Counts c;
+  std::unordered_set<std::string_view> types;
+  for (const Module& m : root.modules) {
+    c.functions += m.functions.size();
+    for (const Function& f : m.functions) {
+      types.insert(f.return_);
+      for (const Arg& a : f.args) types.insert(a.type);
+    }
+  }
+  c.modules = root.modules.size();
+  c.value_types = types.size();
+  return c;
+}
+
+std::string counts(const Counts& c) {
+  return counted(c.modules, "module") + ", " + counted(c.functions, "function") + ", " +
+         counted(c.value_types, "value type");
 }
 
 }  // namespace hostgen::cli::doc

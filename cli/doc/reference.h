@@ -35,7 +35,15 @@ std::string signature(const Function& function);
 // "every protocol".
 std::string protocol_range(const Function& function);
 
+// How many modules and functions a description has, and how many value
+// types: the distinct texts among all argument and return types. The page
+// and check's summary line show them.
+struct Counts {
+  std::size_t modules = 0, functions = 0, value_types = 0;
+};
+Counts count(const Root& root);
+
 // "11 modules, 169 functions, 42 value types"
-std::string counts(const Root& root);
+std::string counts(const Counts& c);
 
 }  // namespace hostgen::cli::doc

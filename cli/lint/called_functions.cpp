@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "lint/rules.h"
+#include "wording.h"
 
 namespace hostgen::cli::lint {
 
@@ -15,22 +16,19 @@ void check_called_functions(const Input& in, Diagnostics& out) {
   }
   for (MacroId id : {MacroId::generate_synth_dispatch_host_fn_tests,
                      MacroId::generate_linear_memory_host_fn_tests}) {
-    std::vector<std::string> missing;
+    std::vector<std::string> missing, names;
     for (std::string& name : functions_always_called(id)) {
-      if (present.count(name) == 0) missing.push_back(std::move(name));
+      if (present.count(name) != 0) continue;
+      names.push_back(quoted(name));
+      missing.push_back(std::move(name));
     }
     if (missing.empty()) continue;
-    std::string names;
-    for (std::size_t i = 0; i < missing.size(); ++i) {
-      if (i > 0) names += i + 1 == missing.size() ? " and " : ", ";
-      names += quoted(missing[i]);
-    }
-    Diagnostic d =
-        diagnostic_at(in, rule("missing-function"),
-                      std::string(macro_name(id)) + " calls the module builder of " +
-                          (missing.size() == 1 ? "a function" : "functions") +
-                          " this description lacks: " + names + "; its expansion does not compile",
-                      SourcePosition{});
+    Diagnostic d = diagnostic_at(in, rule("missing-function"),
+                                 std::string(macro_name(id)) + " calls the module builder of " +
+                                     (missing.size() == 1 ? "a function" : "functions") +
+                                     " this description lacks: " + listed(names, "and") +
+                                     "; its expansion does not compile",
+                                 SourcePosition{});
     d.notes.push_back(note("its fixed tests call `wasm_module_calling_" + missing.front() +
                            "`, which is made only for a function of that name"));
     out.push_back(std::move(d));

@@ -2,19 +2,16 @@
 
 #include <vector>
 
+#include "wording.h"
+
 namespace hostgen::cli::lint {
 
 std::string macro_list(MacroSet macros) {
-  std::vector<std::string_view> names;
+  std::vector<std::string> names;
   for (std::uint32_t id = 0; id < kMacroCount; ++id) {
-    if (macros & (MacroSet{1} << id)) names.push_back(macro_name(static_cast<MacroId>(id)));
+    if (macros & (MacroSet{1} << id)) names.emplace_back(macro_name(static_cast<MacroId>(id)));
   }
-  std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
-    out += names[i];
-  }
-  return out;
+  return listed(names, "and");
 }
 
 void for_each_identifier_use(const Root& root,

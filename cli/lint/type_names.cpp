@@ -7,6 +7,7 @@
 #include "fix/nearest.h"
 #include "lint/rules.h"
 #include "text_escape.h"
+#include "wording.h"
 
 namespace hostgen::cli::lint {
 
@@ -80,12 +81,9 @@ void check_type_names(const Input& in, Diagnostics& out) {
                                    value_span(in, s.at), std::move(replacement),
                                    Applicability::MachineApplicable));
     } else {
-      std::string names;
-      for (std::size_t i = 0; i < s.near.size(); ++i) {
-        if (i > 0) names += i + 1 == s.near.size() ? " or " : ", ";
-        names += quoted(s.near[i]);
-      }
-      d.notes.push_back(help("did you mean " + names + "?"));
+      std::vector<std::string> names;
+      for (const std::string& near : s.near) names.push_back(quoted(near));
+      d.notes.push_back(help("did you mean " + listed(names, "or") + "?"));
     }
     out.push_back(std::move(d));
   }

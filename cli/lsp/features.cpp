@@ -10,6 +10,7 @@
 #include "lsp/server.h"
 #include "text_escape.h"
 #include "tokens/ident.h"
+#include "wording.h"
 
 namespace hostgen::cli::lsp {
 namespace {
@@ -107,7 +108,7 @@ Value Server::code_actions(Document& doc, const Value& params) {
         }
         title = "Renumber the exports of module " +
                 lint::quoted(a.check.root->modules[f.module].name) + " by position (" +
-                std::to_string(count) + (count == 1 ? " change)" : " changes)");
+                counted(count, "change") + ")";
       } else {
         edits.push(text_edit(doc, f.edit));
       }
@@ -192,7 +193,7 @@ Value Server::hover(Document& doc, const Value& params) {
       markdown += ": a value type of the host (" + std::to_string(*wrong) +
                   " wrong types in its wrong-type test)";
     }
-    markdown += "\n\nUsed " + std::to_string(count) + (count == 1 ? " time:" : " times:") + "\n\n";
+    markdown += "\n\nUsed " + counted(count, "time") + ":\n\n";
     for (const std::string& u : uses) markdown += u + "\n";
     if (count > uses.size()) markdown += "- and " + std::to_string(count - uses.size()) + " more\n";
   } else {
