@@ -72,6 +72,11 @@ TEST(Lexer, SplitsTokensWithSpacing) {
   EXPECT_EQ(describe("r b c rb cr_ b\"w\" +/*c*/- =//c\n= <=a"),
             (V{"ident:r", "ident:b", "ident:c", "ident:rb", "ident:cr_", "lit:b\"w\"", "punct:+",
                "punct:-", "punct:=", "punct:=", "punct:<+", "punct:=", "ident:a"}));
+  // `br` and `cr` go on as identifiers unless a quote or `#` follows; an
+  // identifier's characters past ASCII continue it.
+  EXPECT_EQ(describe("brx cr_1 br cr#\"q\"# a\u00e9b r\u00e9"),
+            (V{"ident:brx", "ident:cr_1", "ident:br", "lit:cr#\"q\"#", "ident:a\u00e9b",
+               "ident:r\u00e9"}));
   // An identifier that starts with a character of several bytes, after a
   // literal (its suffix) or after `r#`, is taken whole.
   EXPECT_EQ(describe("21\u00fc 0x15\u00e9 \"s\"\u00df 1.5\u03c9 r#\u00fc \U00010D4Ax"),
@@ -108,6 +113,9 @@ TEST(Lexer, ReportsBadInput) {
       {"a \xff b", "invalid UTF-8 in input", 2},
       {"\"\xc3\x28\"", "invalid UTF-8 in input", 1},
       {"foo\"bar\"", "prefix `foo` is unknown", 0},
+      {"x r'y'", "prefix `r` is unknown", 2},
+      {"x b#", "prefix `b` is unknown", 2},
+      {"x ab#", "prefix `ab` is unknown", 2},
       {"1e+", "expected at least one digit in exponent", 0},
       {"0x", "no valid digits found for number", 0},
       {"a € b", "unknown start of token: €", 2},

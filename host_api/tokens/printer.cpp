@@ -50,7 +50,8 @@ bool space_looks_past(const FlatToken& a, const FlatToken& b) {
 
 // True when a space is needed between `a` and `b` so that the text lexes
 // back to the same two tokens (`c` follows `b`, when there is one).
-bool required_space(const FlatToken& a, const FlatToken& b, const FlatToken* c) {
+[[gnu::always_inline]] inline bool required_space(const FlatToken& a, const FlatToken& b,
+                                                  const FlatToken* c) {
   switch (a.kind) {
     case FlatToken::Kind::Ident:
     case FlatToken::Kind::RawIdent:
@@ -83,48 +84,61 @@ bool required_space(const FlatToken& a, const FlatToken& b, const FlatToken* c) 
 // expansion appends a few times per token, millions of times.
 class Output {
  public:
-  bool empty() const { return size_ == 0; }
-  std::size_t size() const { return size_; }
-  char back() const { return buf_[size_ - 1]; }
-  char operator[](std::size_t i) const { return buf_[i]; }
-  std::string_view view() const { return {buf_.data(), size_}; }
+  Output() { grow(0); }  // never without a buffer: the copies need one
 
-  void pop_back() { --size_; }
+  bool empty() const { return cur_ == begin_; }
+  std::size_t size() const { return static_cast<std::size_t>(cur_ - begin_); }
+  char back() const { return cur_[-1]; }
+  char operator[](std::size_t i) const { return begin_[i]; }
+  std::string_view view() const { return {begin_, size()}; }
+
+  void pop_back() { --cur_; }
   [[gnu::always_inline]] void push_back(char c) {
     room(1);
-    buf_[size_++] = c;
+    *cur_++ = c;
   }
   [[gnu::always_inline]] void append(std::string_view text) {
     room(text.size());
-    std::memcpy(buf_.data() + size_, text.data(), text.size());
-    size_ += text.size();
+    std::memcpy(cur_, text.data(), text.size());
+    cur_ += text.size();
   }
   void append(std::size_t n, char c) {
     room(n);
-    std::memset(buf_.data() + size_, c, n);
-    size_ += n;
+    std::memset(cur_, c, n);
+    cur_ += n;
   }
   // Keeps the last `n` characters only.
   void keep_last(std::size_t n) {
-    std::memmove(buf_.data(), buf_.data() + size_ - n, n);
-    size_ = n;
+    std::memmove(begin_, cur_ - n, n);
+    cur_ = begin_ + n;
   }
-  void clear() { size_ = 0; }
+  void clear() { cur_ = begin_; }
   std::string take() {
-    buf_.resize(size_);
-    size_ = 0;
-    return std::move(buf_);
+    buf_.resize(size());
+    std::string text = std::move(buf_);
+    buf_.clear();
+    begin_ = cur_ = end_ = nullptr;
+    grow(0);
+    return text;
   }
 
  private:
   [[gnu::always_inline]] void room(std::size_t n) {
-    if (buf_.size() - size_ < n) [[unlikely]]
+    if (static_cast<std::size_t>(end_ - cur_) < n) [[unlikely]]
       grow(n);
   }
-  void grow(std::size_t n) { buf_.resize(std::max(buf_.size() * 2, size_ + n + 256)); }
+  void grow(std::size_t n) {
+    const std::size_t used = size();
+    buf_.resize(std::max(buf_.size() * 2, used + n + 256));
+    begin_ = buf_.data();
+    cur_ = begin_ + used;
+    end_ = begin_ + buf_.size();
+  }
 
-  std::string buf_;  // its size is the room; size_ the characters printed
-  std::size_t size_ = 0;
+  std::string buf_;  // its size is the room; [begin_, cur_) the characters printed
+  char* begin_ = nullptr;
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
 };
 
 // The keywords that keep their space before a parenthesis: `if (a)`, `in (x)`.

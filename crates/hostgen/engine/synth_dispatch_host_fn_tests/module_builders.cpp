@@ -6,19 +6,12 @@
 #include "host_test.h"
 #include "item_sink.h"
 #include "tokens/template.h"
-#include "tokens/token_cache.h"
 
 namespace hostgen::synth_dispatch_host_fn_tests {
 
 namespace {
 
-// Export names and arities recur across modules: each is encoded once.
-struct Literals {
-  StringLiteralCache exports;
-  U32LiteralCache arities;
-};
-
-void emit_module_builder(RustWriter& out, Literals& literals, const std::string& module_export,
+void emit_module_builder(RustWriter& out, const std::string& module_export,
                          const Function& function) {
   const auto arity = static_cast<std::uint32_t>(function.args.size());
   emit<R"(
@@ -32,20 +25,20 @@ void emit_module_builder(RustWriter& out, Literals& literals, const std::string&
         fe.push(Symbol::try_from_small_str("pass").unwrap());
         fe.finish_and_export("test").finish()
     }
-  )">(out, "builder"_h = builder(function.name),
-      "module_export"_h = literals.exports.get(module_export),
-      "function_export"_h = literals.exports.get(function.export_),
-      "arity"_h = literals.arities.get(arity));
+  )">(
+      out, "builder"_h = builder(function.name),
+      "module_export"_h = [&](RustWriter& o) { o.push_string_literal(module_export); },
+      "function_export"_h = [&](RustWriter& o) { o.push_string_literal(function.export_); },
+      "arity"_h = [&](RustWriter& o) { o.push_u32_literal(arity); });
 }
 
 }  // namespace
 
 Result<void> generate_wasm_module_calling_host_functions(const GeneratorInput& input,
                                                          ItemSink& out) {
-  Literals literals;
   for (const Module& module : input.root.modules) {
     for (const Function& function : module.functions) {
-      emit_module_builder(out.text(), literals, module.export_, function);
+      emit_module_builder(out.text(), module.export_, function);
       out.end_items();
     }
   }

@@ -113,6 +113,22 @@ inline Delimiter delimiter_of(char c) {
   if (c == '[' || c == ']') return Delimiter::Bracket;
   return Delimiter::Brace;
 }
+// Whether the byte after an ASCII identifier ends it as a plain identifier:
+// not a character past ASCII (which may continue it) nor a quote or `#`
+// (which would make it a literal's prefix).
+inline bool ends_plain_ident(char c) {
+  return byte_class(c) != kNonAscii && c != '"' && c != '\'' && c != '#';
+}
+// Whether the `r`, `b` or `c` at `i` may start a literal or a raw
+// identifier rather than a plain identifier: a quote or `#` after it, or
+// after the `r` of `br` and `cr`.
+inline bool starts_prefixed_literal(const char* s, std::size_t n, std::size_t i) {
+  auto quote_or_hash = [&](std::size_t at) {
+    return at < n && (s[at] == '"' || s[at] == '\'' || s[at] == '#');
+  };
+  return quote_or_hash(i + 1) ||
+         (s[i] != 'r' && i + 1 < n && s[i + 1] == 'r' && quote_or_hash(i + 2));
+}
 // An ASCII letter, digit or `_`.
 inline bool continues_ascii_ident(ByteClass k) {
   return k == kIdentStart || k == kPrefixStart || k == kIdentDigit;
@@ -124,33 +140,67 @@ class Lexer {
   Lexer(std::string_view s, Out& out) : s_(s), out_(out) {}
 
   Result<void, LexError> run() {
+    // The common tokens are taken on local copies of the text and the
+    // position: the output's stores (a token's character among them) may
+    // alias the members, the locals they cannot.
+    const char* const s = s_.data();
+    const std::size_t n = s_.size();
+    std::size_t i = i_;
     while (true) {
-      // White space, identifiers, punctuation and delimiters are most of any
-      // text: they are taken here; everything else by the general rules.
-      while (i_ < s_.size() && byte_class(s_[i_]) == kSpace) ++i_;
-      if (i_ >= s_.size()) break;
-      const char c = s_[i_];
-      const std::size_t start = i_;
+      while (i < n && byte_class(s[i]) == kSpace) ++i;
+      if (i >= n) break;
+      const char c = s[i];
       switch (byte_class(c)) {
-        case kIdentStart:
-          if (!plain_ident(start)) return std::move(err_);
+        case kPrefixStart:
+          if (starts_prefixed_literal(s, n, i)) break;
+          [[fallthrough]];
+        case kIdentStart: {
+          std::size_t j = i + 1;
+          while (j < n && continues_ascii_ident(byte_class(s[j]))) ++j;
+          if (j == n || ends_plain_ident(s[j])) {
+            out_.ident(std::string_view(s + i, j - i), false, i);
+            i = j;
+            continue;
+          }
+          // A character past ASCII or a literal's quote: the general rules.
+          i_ = j;
+          eat_ident_continue();
+          if (!ident_end(i)) return std::move(err_);
+          i = i_;
           continue;
-        case kPunct:
-          punct(c, start);
+        }
+        case kPunct: {
+          const std::size_t next = i + 1;
+          const bool joint = next < n && byte_class(s[next]) == kPunct;
+          if (joint || next == n || s[next] != '/') {
+            out_.punct(c, joint ? Spacing::Joint : Spacing::Alone, i);
+            i = next;
+            continue;
+          }
+          i_ = i;
+          punct(c, i);
+          i = i_;
           continue;
+        }
         case kOpen:
+          i_ = i;
           if (!open(delimiter_of(c))) return std::move(err_);
+          i = i_;
           continue;
         case kClose:
+          i_ = i;
           if (!close(delimiter_of(c), c)) return std::move(err_);
+          i = i_;
           continue;
         default:
           break;
       }
+      i_ = i;
       skip_trivia_and_docs();
       if (failed_) return std::move(err_);
-      if (i_ >= s_.size()) break;
+      if (i_ >= n) break;
       if (!token()) return std::move(err_);
+      i = i_;
     }
     if (depth_ != 0) {
       error("this file contains an unclosed delimiter", open_[depth_ - 1].offset);
@@ -384,13 +434,6 @@ class Lexer {
     out_.punct(c, sp, start);
   }
 
-  // An identifier whose first character cannot start a literal prefix.
-  [[gnu::always_inline]] bool plain_ident(std::size_t start) {
-    ++i_;
-    eat_ident_continue();
-    return ident_end(start);
-  }
-
   // The identifier from `start` to `i_`, unless a quote or `#` follows it.
   [[gnu::always_inline]] bool ident_end(std::size_t start) {
     const std::string_view text(s_.data() + start, i_ - start);
@@ -403,7 +446,8 @@ class Lexer {
   }
 
   bool open(Delimiter d) {
-    if (depth_ >= kMaxNesting) return error("delimiters nested too deeply", i_);
+    if (depth_ >= kMaxNesting) [[unlikely]]
+      return error("delimiters nested too deeply", i_);
     open_[depth_++] = Open{d, i_};
     out_.open(d, i_);
     ++i_;
@@ -411,16 +455,16 @@ class Lexer {
   }
 
   bool close(Delimiter d, char ch) {
-    if (depth_ == 0) {
-      return error(std::string("unexpected closing delimiter: `") + ch + "`", i_);
-    }
-    if (open_[depth_ - 1].delimiter != d) {
-      return error(std::string("mismatched closing delimiter: `") + ch + "`", i_);
-    }
+    if (depth_ == 0 || open_[depth_ - 1].delimiter != d) [[unlikely]]
+      return unmatched_close(ch);
     --depth_;
     out_.close();
     ++i_;
     return true;
+  }
+  [[gnu::cold, gnu::noinline]] bool unmatched_close(char ch) {
+    const char* what = depth_ == 0 ? "unexpected" : "mismatched";
+    return error(std::string(what) + " closing delimiter: `" + ch + "`", i_);
   }
 
   // An identifier, a raw identifier, or a literal with a prefix
