@@ -33,6 +33,7 @@
 #include "hostgen.h"
 #include "platform/platform.h"
 #include "tokens/literal.h"
+#include "tokens/template.h"
 
 namespace hostgen::testing_support {
 
@@ -246,6 +247,12 @@ TokenStream written(const Write& write) {
     return {};
   }
   return std::move(r).value();
+}
+
+// A filled template, written and lexed back.
+template <detail::FixedString Text, class... Fills>
+TokenStream quote(const Fills&... fills) {
+  return written([&](RustWriter& out) { emit<Text>(out, fills...); });
 }
 
 // The same over description JSON, failing the test when it does not parse.

@@ -17,6 +17,7 @@ namespace hostgen {
 namespace {
 
 using testing_support::lex_ok;
+using testing_support::quote;
 using testing_support::tokens_match;
 
 std::string read_file(const std::string& path) {

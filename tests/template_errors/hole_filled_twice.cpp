@@ -3,7 +3,7 @@
 
 using hostgen::operator""_h;
 
-hostgen::TokenStream f() {
-  return hostgen::quote<R"(f(#a))">("a"_h = hostgen::Ident::make("x"),
-                                    "a"_h = hostgen::Ident::make("y"));
+void f(hostgen::RustWriter& out) {
+  hostgen::emit<R"(f(#a))">(out, "a"_h = hostgen::Ident::make("x"),
+                            "a"_h = hostgen::Ident::make("y"));
 }

@@ -5,6 +5,6 @@
 
 using hostgen::operator""_h;
 
-hostgen::TokenStream f(const std::vector<hostgen::Ident>& names) {
-  return hostgen::quote<R"(f(#names))">("names"_h = hostgen::each(names));
+void f(hostgen::RustWriter& out, const std::vector<hostgen::Ident>& names) {
+  hostgen::emit<R"(f(#names))">(out, "names"_h = hostgen::each(names));
 }

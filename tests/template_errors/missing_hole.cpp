@@ -3,6 +3,6 @@
 
 using hostgen::operator""_h;
 
-hostgen::TokenStream f() {
-  return hostgen::quote<R"(f(#a, #b))">("a"_h = hostgen::Ident::make("x"));
+void f(hostgen::RustWriter& out) {
+  hostgen::emit<R"(f(#a, #b))">(out, "a"_h = hostgen::Ident::make("x"));
 }

@@ -3,6 +3,6 @@
 
 using hostgen::operator""_h;
 
-hostgen::TokenStream f() {
-  return hostgen::quote<R"(fn #name() {})">("nmae"_h = hostgen::Ident::make("n"));
+void f(hostgen::RustWriter& out) {
+  hostgen::emit<R"(fn #name() {})">(out, "nmae"_h = hostgen::Ident::make("n"));
 }

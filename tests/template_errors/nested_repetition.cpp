@@ -1,6 +1,6 @@
 // Must not compile: repetitions do not nest.
 #include "tokens/template.h"
 
-hostgen::TokenStream f() {
-  return hostgen::quote<R"(#(#(a)*)*)">();
+void f(hostgen::RustWriter& out) {
+  hostgen::emit<R"(#(#(a)*)*)">(out);
 }

@@ -4,6 +4,6 @@
 
 using hostgen::operator""_h;
 
-hostgen::TokenStream f() {
-  return hostgen::quote<R"(f(#(#a),*))">("a"_h = hostgen::Ident::make("x"));
+void f(hostgen::RustWriter& out) {
+  hostgen::emit<R"(f(#(#a),*))">(out, "a"_h = hostgen::Ident::make("x"));
 }

@@ -1,6 +1,6 @@
 // Must not compile: the template's braces do not balance.
 #include "tokens/template.h"
 
-hostgen::TokenStream f() {
-  return hostgen::quote<R"(fn f() { a )">();
+void f(hostgen::RustWriter& out) {
+  hostgen::emit<R"(fn f() { a )">(out);
 }

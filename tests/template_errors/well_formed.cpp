@@ -5,9 +5,8 @@
 
 using hostgen::operator""_h;
 
-hostgen::TokenStream f(const std::vector<hostgen::Ident>& names) {
-  return hostgen::quote<
-      R"(#[test] fn #name(#(#arg: u32),*) { let s = "a } ("; r#"x"#; 'c'; #body })">(
-      "name"_h = hostgen::Ident::make("n"), "arg"_h = hostgen::each(names),
+void f(hostgen::RustWriter& out, const std::vector<hostgen::Ident>& names) {
+  hostgen::emit<R"(#[test] fn #name(#(#arg: u32),*) { let s = "a } ("; r#"x"#; 'c'; #body })">(
+      out, "name"_h = hostgen::Ident::make("n"), "arg"_h = hostgen::each(names),
       "body"_h = hostgen::TokenStream());
 }

@@ -276,11 +276,5 @@ void CompiledTemplate::expand(RustWriter& out, const FillRef* fills) const {
   }
 }
 
-TokenStream lex_written(std::string_view text) {
-  Result<TokenStream, LexError> r = lex(text);
-  if (!r) throw Panic("written text does not lex: " + r.error().message);
-  return std::move(r).value();
-}
-
 }  // namespace detail
 }  // namespace hostgen

@@ -313,9 +313,6 @@ FillRef fill_ref(const NamedFill<Name, Later<F>>& f) {
   return FillRef{nullptr, &f.value, 1, &append_later<F>, false};
 }
 
-// The tokens of text a RustWriter wrote, lexed back (for quote).
-TokenStream lex_written(std::string_view text);
-
 }  // namespace detail
 
 // Writes the filled template to `out`.
@@ -329,16 +326,6 @@ void emit(RustWriter& out, const Fills&... fills) {
   std::array<FillRef, holes.count> by_hole{};
   for (std::size_t k = 0; k < holes.count; ++k) by_hole[k] = given[order[k]];
   compiled<Text>().expand(out, by_hole.data());
-}
-
-// The filled template as tokens: written, then lexed back.
-template <detail::FixedString Text, class... Fills>
-TokenStream quote(const Fills&... fills) {
-  std::string text;
-  RustWriter out(text);
-  emit<Text>(out, fills...);
-  out.finish();
-  return detail::lex_written(text);
 }
 
 }  // namespace hostgen
