@@ -1,5 +1,7 @@
 #include "hidden_characters.h"
 
+#include <cstdio>
+
 #include "tokens/literal.h"
 
 namespace hostgen::cli {
@@ -55,6 +57,12 @@ const HiddenCharacter* hidden_character(char32_t c) {
     if (c <= h.hi) return &h;
   }
   return nullptr;
+}
+
+std::string code_point_name(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
 }
 
 void append_unicode_escape(std::string& out, char32_t c) {

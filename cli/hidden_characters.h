@@ -31,6 +31,9 @@ inline bool is_hidden_character(char32_t c) {
   return hidden_character(c) != nullptr;
 }
 
+// "U+202E", "U+0065": at least four hex digits.
+std::string code_point_name(char32_t c);
+
 // Appends "\u{202e}" for U+202E.
 void append_unicode_escape(std::string& out, char32_t c);
 

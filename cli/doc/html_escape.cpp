@@ -29,20 +29,6 @@ void append_escaped_run(std::string& out, std::string_view run) {
   }
 }
 
-std::string code_point_name(char32_t c) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string s = "U+";
-  bool started = false;
-  for (int shift = 20; shift >= 0; shift -= 4) {
-    const unsigned digit = (c >> shift) & 15;
-    if (digit != 0 || started || shift < 16) {
-      s.push_back(kHex[digit]);
-      started = true;
-    }
-  }
-  return s;
-}
-
 }  // namespace
 
 void append_html_text(std::string& out, std::string_view text, bool keep_line_breaks) {

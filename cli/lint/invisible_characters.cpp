@@ -1,8 +1,6 @@
 // Characters that a reader of the description, or of the code generated
 // from it, cannot see: bidirectional controls (which can make text display
 // in another order than it is stored) and invisible or blank characters.
-#include <cstdio>
-
 #include "hidden_characters.h"
 #include "lint/rules.h"
 #include "tokens/utf8.h"
@@ -16,12 +14,6 @@ namespace {
 const HiddenCharacter* flagged(char32_t c) {
   const HiddenCharacter* h = hidden_character(c);
   return h != nullptr && h->kind != HiddenKind::Control ? h : nullptr;
-}
-
-std::string hex(char32_t c) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(c));
-  return buf;
 }
 
 // Reports the first flagged character of a text, with how many follow.
@@ -46,8 +38,8 @@ void check_text(const Input& in, const std::string& what, const std::string& tex
   }
   if (first == nullptr) return;
   std::string message =
-      what + (quote ? " " + quoted(text) + " contains" : " contain") + " U+" + hex(first_char) +
-      " " + first->name + ", " +
+      what + (quote ? " " + quoted(text) + " contains" : " contain") + " " +
+      code_point_name(first_char) + " " + first->name + ", " +
       (first->kind == HiddenKind::Bidirectional ? "a bidirectional control character"
                                                 : "an invisible character");
   if (count > 1) message += " (and " + std::to_string(count - 1) + " more such characters)";

@@ -6,12 +6,12 @@
 // names: it renames a test whose name another function's test took. Its
 // builders and the linear-memory macro's share names by design: the two
 // macros are expanded in separate modules.)
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
 
+#include "hidden_characters.h"
 #include "hostgen.h"
 #include "lint/nfc.h"
 #include "lint/rules.h"
@@ -35,10 +35,8 @@ std::string code_points(std::string_view text) {
       ++i;
       continue;
     }
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
     if (!out.empty()) out += ' ';
-    out += buf;
+    out += code_point_name(static_cast<char32_t>(c));
   }
   return out;
 }
@@ -53,15 +51,16 @@ class Namespace {
   void add(const std::string& text, const SourcePosition& at,
            const std::string* function = nullptr) {
     if (!at.known() || !is_valid_ident(text)) return;  // not from the file, or refused already
+    const auto context = [&] {
+      return function == nullptr ? std::string() : " in function " + quoted(*function);
+    };
     auto [exact, fresh] = exact_.try_emplace(text, Seen{&text, &at});
     if (!fresh) {
-      const std::string context = function == nullptr ? "" : " in function " + quoted(*function);
       if (report_duplicates_) {
-        Diagnostic d =
-            diagnostic_at(in_, rule("duplicate-name"),
-                          "duplicate " + std::string(what_) + " " + quoted(text) +
-                              std::string(context) + ", first at " + where(in_, *exact->second.at),
-                          at);
+        Diagnostic d = diagnostic_at(in_, rule("duplicate-name"),
+                                     "duplicate " + std::string(what_) + " " + quoted(text) +
+                                         context() + ", first at " + where(in_, *exact->second.at),
+                                     at);
         d.secondary.push_back(Label{value_span(in_, *exact->second.at), "first here"});
         out_.push_back(std::move(d));
       }
@@ -69,13 +68,11 @@ class Namespace {
     }
     auto [twin, first_form] = nfc_.try_emplace(to_nfc(text), Seen{&text, &at});
     if (first_form) return;
-    const std::string context = function == nullptr ? "" : " in function " + quoted(*function);
-    Diagnostic d =
-        diagnostic_at(in_, rule("nfc-twin"),
-                      std::string(what_) + " " + quoted(text) + std::string(context) + " and " +
-                          quoted(*twin->second.text) + " at " + where(in_, *twin->second.at) +
-                          " are one identifier after NFC normalization",
-                      at);
+    Diagnostic d = diagnostic_at(
+        in_, rule("nfc-twin"),
+        std::string(what_) + " " + quoted(text) + context() + " and " + quoted(*twin->second.text) +
+            " at " + where(in_, *twin->second.at) + " are one identifier after NFC normalization",
+        at);
     d.secondary.push_back(Label{value_span(in_, *twin->second.at), "the same identifier"});
     d.notes.push_back(note(code_points(text) + " here, " + code_points(*twin->second.text) +
                            " there; the compiler compares identifiers in NFC"));
