@@ -1,6 +1,5 @@
 #include "lsp/json_value.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -102,23 +101,19 @@ Value read_value(json::Reader& r) {
 }
 
 void write_number(const json::Number& n, std::string& out) {
-  char buf[32];
   switch (n.type) {
-    case json::Number::Type::Unsigned: {
-      auto r = std::to_chars(buf, buf + sizeof buf, n.u);
-      out.append(buf, r.ptr);
+    case json::Number::Type::Unsigned:
+      out += std::to_string(n.u);
       return;
-    }
-    case json::Number::Type::Signed: {
-      auto r = std::to_chars(buf, buf + sizeof buf, n.i);
-      out.append(buf, r.ptr);
+    case json::Number::Type::Signed:
+      out += std::to_string(n.i);
       return;
-    }
     case json::Number::Type::Float:
       if (!std::isfinite(n.f)) {
         out += "null";
         return;
       }
+      char buf[32];
       std::snprintf(buf, sizeof buf, "%.17g", n.f);
       out += buf;
       return;
