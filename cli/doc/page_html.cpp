@@ -58,19 +58,12 @@ constexpr std::string_view kScript = R"js(
 })();
 )js";
 
-void text(std::string& out, std::string_view s) {
-  append_html_text(out, s);
-}
-void attr(std::string& out, std::string_view s) {
-  append_html_attribute(out, s);
-}
-
 // A description text in its own bidirectional isolate.
 void isolated(std::string& out, std::string_view s, std::string_view cls = {}) {
   out += "<bdi";
   if (!cls.empty()) out.append(" class=\"").append(cls).append("\"");
   out += ">";
-  text(out, s);
+  append_html_text(out, s);
   out += "</bdi>";
 }
 
@@ -95,7 +88,7 @@ void function_html(std::string& out, const Module& m, const Function& f) {
   std::string search = pair + " " + f.name + " " + f.return_;
   for (const Arg& a : f.args) search += " " + a.type;
   out += "<article class=\"fn\" id=\"" + anchor + "\" data-search=\"";
-  attr(out, search);
+  append_html_attribute(out, search);
   out += "\">\n<h3><a class=\"pair\" href=\"#" + anchor + "\">";
   isolated(out, pair);
   out += "</a>";
@@ -127,11 +120,11 @@ std::string render_html(const Root& root, const std::string& file) {
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Host "
       "interface ";
   // A title cannot hold markup: hidden characters in their \u{...} form.
-  attr(out, shown(file));
+  append_html_attribute(out, shown(file));
   out += "</title>\n<style>";
   out += kStyle;
   out += "</style>\n</head>\n<body>\n<header>\n<h1>Host interface <code>";
-  text(out, file);
+  append_html_text(out, file);
   out += "</code></h1>\n<p class=\"counts\">" + counts(count(root)) + "</p>\n";
   out +=
       "<input type=\"search\" id=\"search\" placeholder=\"Filter by name, export or type\" "
