@@ -76,17 +76,22 @@ void check(const std::string& path, Reporter& reporter, Output& out) {
 
 }  // namespace
 
-std::optional<Root> load_checked(const std::string& path, Reporter& reporter, lint::Rules rules,
-                                 LineIndex* lines) {
-  lint::CheckResult result = lint::check_description(path, rules);
+bool report_check(const std::string& path, const lint::CheckResult& result, Reporter& reporter) {
   bool errors = false;
   const Sources sources(path, result.lines);
   for (const Diagnostic& d : result.diagnostics) {
     errors = errors || d.level == Level::Error;
     reporter.report(d, sources);
   }
+  return !errors;
+}
+
+std::optional<Root> load_checked(const std::string& path, Reporter& reporter, lint::Rules rules,
+                                 LineIndex* lines) {
+  lint::CheckResult result = lint::check_description(path, rules);
+  const bool valid = report_check(path, result, reporter);
   if (lines != nullptr) *lines = std::move(result.lines);
-  if (errors) return std::nullopt;
+  if (!valid) return std::nullopt;
   return std::move(result.root);
 }
 

@@ -59,6 +59,10 @@ std::string main_usage();
 // 101, any other exception 101 with its text.
 int run_command(const CommandInfo& command, const std::vector<std::string>& args);
 
+// Reports every diagnostic of `result`, the check of the description
+// `path`, placed in its text; gives whether none of them is an error.
+bool report_check(const std::string& path, const lint::CheckResult& result, Reporter& reporter);
+
 // Loads the description at `path` and runs `check`'s rules (all of them, or
 // those of lint::Rules::Structure: loading, export names and module sizes),
 // reporting what they find through `reporter` exactly as `check` does.

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "fix/fixes.h"
 #include "fix/replace_file.h"
 #include "fix/unified_diff.h"
 #include "hostgen.h"
 #include "output.h"
 #include "reporter.h"
-#include "sources.h"
 #include "text_escape.h"
 
 namespace hostgen::cli::fix {
@@ -39,18 +39,6 @@ void report_applied(const Arguments& args, const std::string& path,
     }
     write_stderr(line);
   }
-}
-
-// What is left in the fixed text, reported as check reports it.
-bool report_left(const std::string& path, const std::string& text, Reporter& reporter) {
-  const lint::CheckResult left = lint::check_text(path, text);
-  const Sources sources(path, left.lines);
-  bool errors = false;
-  for (const Diagnostic& d : left.diagnostics) {
-    errors = errors || d.level == Level::Error;
-    reporter.report(d, sources);
-  }
-  return !errors;
 }
 
 }  // namespace
@@ -81,7 +69,8 @@ int run_fix(const Arguments& args) {
         }
       }
       report_applied(args, path, applied, dry_run);
-      if (!report_left(path, text, reporter) && status == 0) status = 1;
+      // What is left in the fixed text, reported as check reports it.
+      if (!report_check(path, lint::check_text(path, text), reporter) && status == 0) status = 1;
       out.flush();
     }
   } catch (const WriteFailed& w) {
