@@ -2,12 +2,9 @@
 // runs the linter's rules (lint/), reports every problem, and prints a
 // one-line summary per valid description.
 #include <algorithm>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "args.h"
 #include "commands.h"

@@ -1,7 +1,6 @@
 // `hostgen diff`: compares two descriptions and reports what a contract
 // built against the old one would see change.
 #include <algorithm>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>

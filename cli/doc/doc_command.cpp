@@ -1,6 +1,4 @@
 // `hostgen doc`: writes the reference page of a description.
-#include <cerrno>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,6 +1,5 @@
 #include "fix/fix_command.h"
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>

@@ -2,7 +2,6 @@
 // a misspelt optional member silently drops what it meant to say.
 #include <algorithm>
 #include <optional>
-#include <vector>
 
 #include "fix/json_tree.h"
 #include "fix/nearest.h"

@@ -3,7 +3,6 @@
 
 #include <new>
 #include <string>
-#include <vector>
 
 #include "args.h"
 #include "commands.h"

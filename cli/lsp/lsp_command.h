@@ -1,9 +1,6 @@
 // `hostgen lsp`: the language server over stdin and stdout.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "args.h"
 
 namespace hostgen::cli {
