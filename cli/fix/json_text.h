@@ -1,4 +1,4 @@
-// A fact about JSON text that the fixer and the language server need
+// A fact about JSON text that the linter and the language server need
 // around a value whose start they know: where its token ends. (A text is
 // written as a JSON string by append_json_string, text_escape.h.)
 #pragma once

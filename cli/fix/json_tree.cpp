@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
-#include "fix/json_text.h"
-
 namespace hostgen::cli::fix {
 namespace {
 
 class Builder {
  public:
-  Builder(std::string_view text, std::vector<JsonNode>& nodes)
-      : text_(text), reader_(text), nodes_(nodes) {}
+  Builder(std::string_view text, std::vector<JsonNode>& nodes) : reader_(text), nodes_(nodes) {}
 
   void document() {
     value(JsonNode::kNone);
@@ -41,20 +38,14 @@ class Builder {
         break;
       case json::Kind::Array:
         reader_.begin_array("an array");
-        while (reader_.next_element()) {
-          std::size_t item = value(index);
-          nodes_[index].items.push_back(item);
-        }
+        while (reader_.next_element()) value(index);
         break;
       case json::Kind::Object: {
         reader_.begin_object("an object");
         std::string_view key;
         while (reader_.next_key(key)) {
-          JsonMember m;
-          m.key = std::string(key);
-          m.key_begin = reader_.key_offset();
-          m.key_end = token_end(text_, m.key_begin);
-          m.value = value(index);
+          JsonMember m{std::string(key), reader_.key_offset()};
+          value(index);
           nodes_[index].members.push_back(std::move(m));
         }
         break;
@@ -64,7 +55,6 @@ class Builder {
     return index;
   }
 
-  std::string_view text_;
   json::Reader reader_;
   std::vector<JsonNode>& nodes_;
   std::string scratch_;
@@ -97,13 +87,12 @@ const JsonNode* JsonTree::innermost(std::size_t offset) const {
   return n;
 }
 
-std::optional<JsonTree::KeyHit> JsonTree::key_at(std::size_t offset) const {
+const JsonNode* JsonTree::object_with_key_at(std::size_t offset) const {
   const JsonNode* object = innermost(offset);
-  if (object == nullptr || object->kind != json::Kind::Object) return std::nullopt;
+  if (object == nullptr || object->kind != json::Kind::Object) return nullptr;
   auto it = std::lower_bound(object->members.begin(), object->members.end(), offset,
                              [](const JsonMember& m, std::size_t o) { return m.key_begin < o; });
-  if (it == object->members.end() || it->key_begin != offset) return std::nullopt;
-  return KeyHit{object, &*it};
+  return it != object->members.end() && it->key_begin == offset ? object : nullptr;
 }
 
 }  // namespace hostgen::cli::fix

@@ -1,7 +1,7 @@
-// The syntax of a JSON document with the byte extent of every value and
-// key, for edits that must touch only the bytes of one value, and for
-// finding what an editor's cursor is on. Syntax only: what the values mean
-// is the loader's business.
+// The syntax of a JSON document: the byte extent of every value, and the
+// keys of every object with where each begins, for telling whether an
+// object has a key already and what an editor's cursor is on. Syntax only:
+// what the values mean is the loader's business.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,7 @@ namespace hostgen::cli::fix {
 
 struct JsonMember {
   std::string key;
-  std::size_t key_begin = 0, key_end = 0;  // the key's quotes included
-  std::size_t value = 0;                   // index of the value's node
+  std::size_t key_begin = 0;  // of its opening quote
 };
 
 struct JsonNode {
@@ -26,7 +25,6 @@ struct JsonNode {
   std::size_t begin = 0, end = 0;  // [begin, end) of the value's text
   std::size_t parent = kNone;
   std::vector<JsonMember> members;  // an object's, in document order
-  std::vector<std::size_t> items;   // an array's element nodes
 };
 
 class JsonTree {
@@ -35,19 +33,12 @@ class JsonTree {
   // reader's rules, nesting limit included).
   static std::optional<JsonTree> parse(std::string_view text);
 
-  const std::vector<JsonNode>& nodes() const { return nodes_; }
-  const JsonNode& root() const { return nodes_.front(); }
-
   // The node of the value that begins at `offset`, if one does.
   const JsonNode* value_at(std::size_t offset) const;
   // The innermost value whose extent holds `offset`: begin <= offset < end.
   const JsonNode* innermost(std::size_t offset) const;
-  // The object holding a member whose key begins at `offset`, and that member.
-  struct KeyHit {
-    const JsonNode* object;
-    const JsonMember* member;
-  };
-  std::optional<KeyHit> key_at(std::size_t offset) const;
+  // The object holding a member whose key begins at `offset`, or nullptr.
+  const JsonNode* object_with_key_at(std::size_t offset) const;
 
   const JsonNode* parent(const JsonNode& n) const {
     return n.parent == JsonNode::kNone ? nullptr : &nodes_[n.parent];

@@ -34,9 +34,9 @@ void check_unknown_members(const Input& in, Diagnostics& out) {
       // rename onto a key it has would make a duplicate).
       bool certain = n.unique && tree.has_value();
       if (certain) {
-        std::optional<fix::JsonTree::KeyHit> hit = tree->key_at(m.at.offset);
-        certain = hit.has_value() &&
-                  std::none_of(hit->object->members.begin(), hit->object->members.end(),
+        const fix::JsonNode* object = tree->object_with_key_at(m.at.offset);
+        certain = object != nullptr &&
+                  std::none_of(object->members.begin(), object->members.end(),
                                [&](const fix::JsonMember& k) { return k.key == n.name; });
       }
       std::string key;
