@@ -105,7 +105,7 @@ int run_check(const Arguments& parsed, Reporter& reporter) {
     throw UsageError{"--dry-run is only for --fix"};
   }
   set_manifest_dir(parsed);
-  if (parsed.has_flag("--fix")) return fix::run_fix(parsed);
+  if (parsed.has_flag("--fix")) return fix::run_fix(parsed, reporter);
   Output out(1);
   for (const std::string& path : parsed.positional) {
     check(path, reporter, out);

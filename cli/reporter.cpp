@@ -8,10 +8,8 @@
 
 namespace hostgen::cli {
 
-Reporter::Reporter(const Arguments& args) : Reporter(args.format, args.colour) {}
-
-Reporter::Reporter(MessageFormat format, ColorChoice colour)
-    : format_(format), colour_(use_colour(colour, 2)) {}
+Reporter::Reporter(const Arguments& args)
+    : format_(args.format), colour_(use_colour(args.colour, 2)) {}
 
 void Reporter::report(const Diagnostic& d, const Sources& sources) {
   if (d.level == Level::Error) ++errors_;
@@ -46,8 +44,7 @@ int usage_error(const Arguments& args, std::string message, std::string_view usa
 
 int print_help(std::string_view text) {
   if (int err = write_all(1, text)) {
-    Reporter(MessageFormat::Human, ColorChoice::Auto)
-        .error("io", "writing the help text: " + os_error_text(err));
+    Reporter(Arguments{}).error("io", "writing the help text: " + os_error_text(err));
     return 2;
   }
   return 0;

@@ -14,7 +14,6 @@ namespace hostgen::cli {
 class Reporter {
  public:
   explicit Reporter(const Arguments& args);
-  Reporter(MessageFormat format, ColorChoice colour);
 
   // Reports `d`, placed in the texts of `sources` (render.h).
   void report(const Diagnostic& d, const Sources& sources = {});

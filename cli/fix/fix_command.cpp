@@ -42,9 +42,8 @@ void report_applied(const Arguments& args, const std::string& path,
 
 }  // namespace
 
-int run_fix(const Arguments& args) {
+int run_fix(const Arguments& args, Reporter& reporter) {
   const bool dry_run = args.has_flag("--dry-run");
-  Reporter reporter(args);
   int status = 0;
   try {
     Output out(1);
