@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace hostgen::cli::lsp {
 namespace {
@@ -28,13 +29,8 @@ std::string_view trim(std::string_view s) {
 // A decimal length without sign, at most 18 digits (so no overflow).
 bool parse_length(std::string_view s, std::size_t& out) {
   if (s.empty() || s.size() > 18) return false;
-  std::size_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<std::size_t>(c - '0');
-  }
-  out = v;
-  return true;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return error == std::errc() && end == s.data() + s.size();
 }
 
 constexpr std::string_view kLengthHeader = "Content-Length:";

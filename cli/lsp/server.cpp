@@ -364,9 +364,7 @@ void Server::did_open(const Value& params) {
   if (const Value* v = item->find("version")) doc.version = v->as_int().value_or(0);
   doc.text = std::string(*text);
   doc.description = is_description(doc.path, doc.text);
-  auto [it, added] = documents_.insert_or_assign(doc.uri, std::move(doc));
-  (void)added;
-  publish(it->second);
+  publish(documents_.insert_or_assign(doc.uri, std::move(doc)).first->second);
 }
 
 void Server::did_change(const Value& params) {
