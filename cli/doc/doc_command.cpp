@@ -12,16 +12,6 @@
 #include "reporter.h"
 
 namespace hostgen::cli {
-namespace {
-
-// Writes `text` to stdout. Throws WriteFailed.
-void write_to_stdout(const std::string& text) {
-  Output out(1);
-  out.write(text);
-  out.flush();
-}
-
-}  // namespace
 
 int run_doc(const Arguments& parsed, Reporter& reporter) {
   const std::string format = parsed.value("--format").value_or("html");
@@ -45,7 +35,7 @@ int run_doc(const Arguments& parsed, Reporter& reporter) {
   const std::string page =
       format == "markdown" ? doc::render_markdown(*root, path) : doc::render_html(*root, path);
   if (!output) {
-    write_to_stdout(page);
+    if (int err = write_all(1, page)) throw WriteFailed{err};
   } else if (std::optional<std::string> error = write_whole_file(*output, page)) {
     reporter.error("io", "writing '" + *output + "': " + *error);
     return 2;
