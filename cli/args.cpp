@@ -12,14 +12,12 @@
 namespace hostgen::cli {
 namespace {
 
-// An option that takes a value, given as `--name VALUE` or `--name=VALUE`.
-// Gives the value and advances `i` past it, or sets `error`.
+// The value of the option `args[i]`, which is_option(`name`): given as
+// `--name VALUE` or `--name=VALUE`. Gives the value and advances `i` past
+// it, or sets `error`.
 std::optional<std::string> option_value(const std::vector<std::string>& args, std::size_t& i,
                                         std::string_view name, std::optional<std::string>& error) {
-  std::string_view a = args[i];
-  if (a.size() > name.size() && a.substr(0, name.size()) == name && a[name.size()] == '=') {
-    return std::string(a.substr(name.size() + 1));
-  }
+  if (args[i] != name) return args[i].substr(name.size() + 1);
   if (i + 1 >= args.size()) {
     error = "option `" + std::string(name) + "` needs a value";
     return std::nullopt;

@@ -155,10 +155,8 @@ std::string macro_lines() {
 const std::span<const CommandInfo> kCommands = kCommandTable;
 
 const CommandInfo* find_command(std::string_view name) {
-  for (const CommandInfo& c : kCommands) {
-    if (c.name == name) return &c;
-  }
-  return nullptr;
+  const auto c = std::ranges::find(kCommands, name, &CommandInfo::name);
+  return c == kCommands.end() ? nullptr : &*c;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "lint/keywords.h"
 
+#include <algorithm>
 #include <array>
 
 #include "tokens/ident.h"
@@ -80,10 +81,9 @@ constexpr std::array kKeywords = {
 }  // namespace
 
 std::optional<Keyword> keyword_of(std::string_view text) {
-  for (const Entry& e : kKeywords) {
-    if (e.text == text) return e.keyword;
-  }
-  return std::nullopt;
+  const auto e = std::ranges::find(kKeywords, text, &Entry::text);
+  if (e == kKeywords.end()) return std::nullopt;
+  return e->keyword;
 }
 
 std::string describe(const Keyword& keyword) {

@@ -23,11 +23,7 @@ bool wanted(const Value& params, std::string_view kind) {
   if (only == nullptr || !only->is_array()) return true;
   for (const Value& k : only->items()) {
     if (!k.is_string()) continue;
-    const std::string& want = k.as_string();
-    if (kind == want || (kind.size() > want.size() && kind.substr(0, want.size()) == want &&
-                         kind[want.size()] == '.')) {
-      return true;
-    }
+    if (kind == k.as_string() || kind.starts_with(k.as_string() + '.')) return true;
   }
   return false;
 }

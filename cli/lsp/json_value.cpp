@@ -1,5 +1,6 @@
 #include "lsp/json_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -49,10 +50,8 @@ std::optional<std::int64_t> Value::as_int() const {
 }
 
 const Value* Value::find(std::string_view key) const {
-  for (const Member& m : members_) {
-    if (m.first == key) return &m.second;
-  }
-  return nullptr;
+  const auto m = std::ranges::find(members_, key, &Member::first);
+  return m == members_.end() ? nullptr : &m->second;
 }
 
 std::optional<std::string_view> Value::string_at(std::string_view key) const {
