@@ -64,13 +64,6 @@ std::string rule_list(MessageFormat format) {
   return out;
 }
 
-// Checks one description and reports what it finds; prints its summary when
-// it holds no error.
-void check(const std::string& path, Reporter& reporter, Output& out) {
-  std::optional<Root> root = load_checked(path, reporter, lint::Rules::All);
-  if (root) out.write(summary(path, *root, reporter.format()));
-}
-
 }  // namespace
 
 bool report_check(const std::string& path, const lint::CheckResult& result, Reporter& reporter) {
@@ -108,7 +101,10 @@ int run_check(const Arguments& parsed, Reporter& reporter) {
   if (parsed.has_flag("--fix")) return fix::run_fix(parsed, reporter);
   Output out(1);
   for (const std::string& path : parsed.positional) {
-    check(path, reporter, out);
+    // A description without errors gets its summary line.
+    if (std::optional<Root> root = load_checked(path, reporter, lint::Rules::All)) {
+      out.write(summary(path, *root, reporter.format()));
+    }
     out.flush();
   }
   if (reporter.errors() != 0) return 1;
