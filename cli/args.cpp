@@ -26,13 +26,11 @@ std::optional<std::string> option_value(const std::vector<std::string>& args, st
 }
 
 bool is_option(std::string_view arg, std::string_view name) {
-  return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-                         arg[name.size()] == '=');
+  return arg == name || arg.starts_with(std::string(name) + '=');
 }
 
-// Sets `to` to the value named `value` among `choices`, or `error` to a
-// message listing them: "invalid value `x` for `--color` (expected auto,
-// always or never)".
+// Sets `to` to the value named `value` among `choices`, or `error` to the
+// invalid_value message.
 template <class T>
 void choose(std::string_view value, std::string_view option,
             std::initializer_list<std::pair<std::string_view, T>> choices, T& to,
@@ -45,11 +43,17 @@ void choose(std::string_view value, std::string_view option,
     }
     names.emplace_back(name);
   }
-  error = "invalid value `" + std::string(value) + "` for `" + std::string(option) +
-          "` (expected " + listed(names, "or") + ")";
+  error = invalid_value(value, option, names);
 }
 
 }  // namespace
+
+std::optional<std::string> invalid_value(std::string_view value, std::string_view option,
+                                         const std::vector<std::string>& choices) {
+  if (std::ranges::find(choices, value) != choices.end()) return std::nullopt;
+  return "invalid value `" + std::string(value) + "` for `" + std::string(option) + "` (expected " +
+         listed(choices, "or") + ")";
+}
 
 bool Arguments::has_flag(std::string_view flag) const {
   return std::ranges::find(flags, flag) != flags.end();

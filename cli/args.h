@@ -64,6 +64,12 @@ struct Arguments {
 // itself) is an unknown option.
 Arguments parse_arguments(const std::vector<std::string>& args, std::span<const OptionInfo> own);
 
+// The usage error for `value` given to `option` when it is none of
+// `choices`, "invalid value `x` for `--color` (expected auto, always or
+// never)"; nothing when it is one of them.
+std::optional<std::string> invalid_value(std::string_view value, std::string_view option,
+                                         const std::vector<std::string>& choices);
+
 // Appends `text` to `out` wrapped at `width` columns, continuation lines
 // indented by `indent` spaces; `column` is where the text starts.
 void append_wrapped(std::string& out, std::string_view text, std::size_t column, std::size_t indent,

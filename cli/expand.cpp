@@ -81,14 +81,10 @@ int run_expand(const Arguments& parsed, Reporter& reporter) {
     return print_help(names);
   }
   const std::string edition_text = parsed.value("--edition").value_or("2021");
-  const int edition =
-      edition_text.size() == 4 && edition_text.find_first_not_of("0123456789") == std::string::npos
-          ? std::stoi(edition_text)
-          : 0;
-  if (!lint::is_edition(edition)) {
-    throw UsageError{"invalid value `" + edition_text +
-                     "` for `--edition` (expected 2015, 2018, 2021 or 2024)"};
+  if (auto why = invalid_value(edition_text, "--edition", {"2015", "2018", "2021", "2024"})) {
+    throw UsageError{*why};
   }
+  const int edition = std::stoi(edition_text);
   if (parsed.positional.empty()) throw UsageError{"no macro named"};
   if (parsed.positional.size() > 2) {
     throw UsageError{"unexpected argument `" + parsed.positional[2] + "`"};

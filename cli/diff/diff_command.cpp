@@ -47,9 +47,8 @@ std::optional<Root> load_at_revision(const std::string& revision, const std::str
 
 int run_diff(const Arguments& parsed, Reporter& reporter) {
   const std::string format = parsed.value("--format").value_or("text");
-  if (format != "text" && format != "json" && format != "markdown" && format != "diagnostics") {
-    throw UsageError{"invalid value `" + format +
-                     "` for `--format` (expected text, json, markdown or diagnostics)"};
+  if (auto why = invalid_value(format, "--format", {"text", "json", "markdown", "diagnostics"})) {
+    throw UsageError{*why};
   }
   const std::optional<std::string> against = parsed.value("--against");
   if (against) {

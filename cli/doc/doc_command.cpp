@@ -15,9 +15,7 @@ namespace hostgen::cli {
 
 int run_doc(const Arguments& parsed, Reporter& reporter) {
   const std::string format = parsed.value("--format").value_or("html");
-  if (format != "html" && format != "markdown") {
-    throw UsageError{"invalid value `" + format + "` for `--format` (expected html or markdown)"};
-  }
+  if (auto why = invalid_value(format, "--format", {"html", "markdown"})) throw UsageError{*why};
   if (parsed.positional.size() != 1) throw UsageError{"doc takes one description PATH"};
   const std::optional<std::string> output = parsed.value("--output");
   set_manifest_dir(parsed);

@@ -112,10 +112,6 @@ bool refused_in(const Keyword& k, int edition) {
 
 }  // namespace
 
-bool is_edition(int edition) {
-  return edition == 2015 || edition == 2018 || edition == 2021 || edition == 2024;
-}
-
 bool needs_raw_in(std::string_view text, int edition) {
   std::optional<Keyword> k = keyword_of(text);
   return k && refused_in(*k, edition) && !refused_in(*k, kMacroNamesEdition) && can_be_raw(text);

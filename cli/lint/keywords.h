@@ -27,9 +27,6 @@ std::string describe(const Keyword& keyword);
 // package, and `async` (a keyword from 2018) is refused in every package.
 inline constexpr int kMacroNamesEdition = 2021;
 
-// The editions there are: 2015, 2018, 2021, 2024.
-bool is_edition(int edition);
-
 // Whether `text` can be no name in `edition` (a strict or reserved keyword
 // there), while the macros' names, read as kMacroNamesEdition, may carry it:
 // such a name compiles through the macros and must be written `r#text` in
