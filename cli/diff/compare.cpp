@@ -32,11 +32,7 @@ void append(Message& m, const Message& more) {
 }
 
 bool same_signature(const Function& a, const Function& b) {
-  if (a.args.size() != b.args.size() || a.return_ != b.return_) return false;
-  for (std::size_t k = 0; k < a.args.size(); ++k) {
-    if (a.args[k].type != b.args[k].type) return false;
-  }
-  return true;
+  return a.return_ == b.return_ && std::ranges::equal(a.args, b.args, {}, &Arg::type, &Arg::type);
 }
 
 class Comparison {
