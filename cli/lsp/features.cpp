@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "doc/reference.h"
 #include "fix/json_text.h"
 #include "hostgen.h"
 #include "lint/rules.h"
@@ -53,12 +54,7 @@ std::string enumeration_item(const Function& f) {
   if (f.min_supported_protocol) item += std::to_string(*f.min_supported_protocol) + "u32";
   item += ", ";
   if (f.max_supported_protocol) item += std::to_string(*f.max_supported_protocol) + "u32";
-  item += ", fn " + f.name + "(";
-  for (std::size_t i = 0; i < f.args.size(); ++i) {
-    if (i > 0) item += ", ";
-    item += f.args[i].name + ": " + f.args[i].type;
-  }
-  return item + ") -> " + f.return_ + " }";
+  return item + ", " + doc::signature(f) + " }";
 }
 
 bool holds(std::string_view text, const SourcePosition& at, std::size_t offset) {
