@@ -96,17 +96,14 @@ bool is_continuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-class Painter {
- public:
-  explicit Painter(bool colour) : colour_(colour) {}
+// Appends text in a style when colours are on.
+struct Painter {
+  bool colour;
   void operator()(std::string& out, const char* style, std::string_view text) const {
-    if (colour_) out += style;
+    if (colour) out += style;
     out += text;
-    if (colour_) out += kReset;
+    if (colour) out += kReset;
   }
-
- private:
-  bool colour_;
 };
 
 // A label placed in its file.
@@ -185,7 +182,7 @@ void draw_excerpt(std::string& out, std::string_view text, std::vector<Placed> l
 }  // namespace
 
 std::string render_text(const Diagnostic& d, const Sources& sources, bool colour) {
-  const Painter paint(colour);
+  const Painter paint{colour};
   std::string out;
   paint(out, colour_of(d.level), level_name(d.level));
   if (colour) out += kBold;
