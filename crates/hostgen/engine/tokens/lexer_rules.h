@@ -183,14 +183,18 @@ class Lexer {
           continue;
         }
         case kOpen:
-          i_ = i;
-          if (!open(delimiter_of(c))) return std::move(err_);
-          i = i_;
+          if (depth_ >= kMaxNesting) [[unlikely]]
+            break;
+          open_[depth_++] = Open{delimiter_of(c), i};
+          out_.open(delimiter_of(c), i);
+          ++i;
           continue;
         case kClose:
-          i_ = i;
-          if (!close(delimiter_of(c), c)) return std::move(err_);
-          i = i_;
+          if (depth_ == 0 || open_[depth_ - 1].delimiter != delimiter_of(c)) [[unlikely]]
+            break;
+          --depth_;
+          out_.close();
+          ++i;
           continue;
         default:
           break;
