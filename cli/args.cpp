@@ -50,13 +50,13 @@ void choose(std::string_view value, std::string_view option,
 
 std::optional<std::string> invalid_value(std::string_view value, std::string_view option,
                                          const std::vector<std::string>& choices) {
-  if (std::ranges::find(choices, value) != choices.end()) return std::nullopt;
+  if (std::find(choices.begin(), choices.end(), value) != choices.end()) return std::nullopt;
   return "invalid value `" + std::string(value) + "` for `" + std::string(option) + "` (expected " +
          listed(choices, "or") + ")";
 }
 
 bool Arguments::has_flag(std::string_view flag) const {
-  return std::ranges::find(flags, flag) != flags.end();
+  return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
 
 std::optional<std::string> Arguments::value(std::string_view name) const {

@@ -155,7 +155,8 @@ std::string macro_lines() {
 const std::span<const CommandInfo> kCommands = kCommandTable;
 
 const CommandInfo* find_command(std::string_view name) {
-  const auto c = std::ranges::find(kCommands, name, &CommandInfo::name);
+  const auto c = std::find_if(kCommands.begin(), kCommands.end(),
+                              [&](const CommandInfo& command) { return command.name == name; });
   return c == kCommands.end() ? nullptr : &*c;
 }
 

@@ -32,7 +32,9 @@ void append(Message& m, const Message& more) {
 }
 
 bool same_signature(const Function& a, const Function& b) {
-  return a.return_ == b.return_ && std::ranges::equal(a.args, b.args, {}, &Arg::type, &Arg::type);
+  return a.return_ == b.return_ &&
+         std::equal(a.args.begin(), a.args.end(), b.args.begin(), b.args.end(),
+                    [](const Arg& x, const Arg& y) { return x.type == y.type; });
 }
 
 class Comparison {

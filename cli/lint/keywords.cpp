@@ -81,7 +81,8 @@ constexpr std::array kKeywords = {
 }  // namespace
 
 std::optional<Keyword> keyword_of(std::string_view text) {
-  const auto e = std::ranges::find(kKeywords, text, &Entry::text);
+  const auto e = std::find_if(kKeywords.begin(), kKeywords.end(),
+                              [&](const Entry& k) { return k.text == text; });
   if (e == kKeywords.end()) return std::nullopt;
   return e->keyword;
 }

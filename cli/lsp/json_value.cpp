@@ -50,7 +50,8 @@ std::optional<std::int64_t> Value::as_int() const {
 }
 
 const Value* Value::find(std::string_view key) const {
-  const auto m = std::ranges::find(members_, key, &Member::first);
+  const auto m = std::find_if(members_.begin(), members_.end(),
+                              [&](const Member& member) { return member.first == key; });
   return m == members_.end() ? nullptr : &m->second;
 }
 
