@@ -129,6 +129,16 @@ inline bool starts_prefixed_literal(const char* s, std::size_t n, std::size_t i)
   return quote_or_hash(i + 1) ||
          (s[i] != 'r' && i + 1 < n && s[i + 1] == 'r' && quote_or_hash(i + 2));
 }
+// The spacing of a punct whose next character is at `next`: Joint before
+// another punct, Alone before anything else and before a comment, which
+// separates as white space does.
+inline Spacing punct_spacing(const char* s, std::size_t n, std::size_t next) {
+  if (next >= n) return Spacing::Alone;
+  if (byte_class(s[next]) == kPunct) return Spacing::Joint;
+  if (s[next] != '/') return Spacing::Alone;
+  const bool comment = next + 1 < n && (s[next + 1] == '/' || s[next + 1] == '*');
+  return comment ? Spacing::Alone : Spacing::Joint;
+}
 // An ASCII letter, digit or `_`.
 inline bool continues_ascii_ident(ByteClass k) {
   return k == kIdentStart || k == kPrefixStart || k == kIdentDigit;
@@ -169,31 +179,17 @@ class Lexer {
           i = i_;
           continue;
         }
-        case kPunct: {
-          const std::size_t next = i + 1;
-          const bool joint = next < n && byte_class(s[next]) == kPunct;
-          if (joint || next == n || s[next] != '/') {
-            out_.punct(c, joint ? Spacing::Joint : Spacing::Alone, i);
-            i = next;
-            continue;
-          }
-          i_ = i;
-          punct(c, i);
-          i = i_;
+        case kPunct:
+          out_.punct(c, punct_spacing(s, n, i + 1), i);
+          ++i;
           continue;
-        }
         case kOpen:
-          if (depth_ >= kMaxNesting) [[unlikely]]
-            break;
-          open_[depth_++] = Open{delimiter_of(c), i};
-          out_.open(delimiter_of(c), i);
+          // A fault (too deep, unmatched) is reported by the general rules.
+          if (!open_group(delimiter_of(c), i)) break;
           ++i;
           continue;
         case kClose:
-          if (depth_ == 0 || open_[depth_ - 1].delimiter != delimiter_of(c)) [[unlikely]]
-            break;
-          --depth_;
-          out_.close();
+          if (!close_group(delimiter_of(c))) break;
           ++i;
           continue;
         default:
@@ -430,12 +426,7 @@ class Lexer {
   // The punct character `c` at `start` (== i_).
   [[gnu::always_inline]] void punct(char c, std::size_t start) {
     ++i_;
-    // A comment right after the character separates it from what follows,
-    // as white space does.
-    bool comment_next = peek() == '/' && (peek(1) == '/' || peek(1) == '*');
-    Spacing sp = (i_ < s_.size() && is_punct_char(s_[i_]) && !comment_next) ? Spacing::Joint
-                                                                            : Spacing::Alone;
-    out_.punct(c, sp, start);
+    out_.punct(c, punct_spacing(s_.data(), s_.size(), i_), start);
   }
 
   // The identifier from `start` to `i_`, unless a quote or `#` follows it.
@@ -449,20 +440,31 @@ class Lexer {
     return true;
   }
 
-  bool open(Delimiter d) {
+  // Opens a group at `at`, unless groups nest too deeply there.
+  bool open_group(Delimiter d, std::size_t at) {
     if (depth_ >= kMaxNesting) [[unlikely]]
-      return error("delimiters nested too deeply", i_);
-    open_[depth_++] = Open{d, i_};
-    out_.open(d, i_);
+      return false;
+    open_[depth_++] = Open{d, at};
+    out_.open(d, at);
+    return true;
+  }
+  // Closes the innermost group, when `d` is its delimiter.
+  bool close_group(Delimiter d) {
+    if (depth_ == 0 || open_[depth_ - 1].delimiter != d) [[unlikely]]
+      return false;
+    --depth_;
+    out_.close();
+    return true;
+  }
+
+  bool open(Delimiter d) {
+    if (!open_group(d, i_)) return error("delimiters nested too deeply", i_);
     ++i_;
     return true;
   }
 
   bool close(Delimiter d, char ch) {
-    if (depth_ == 0 || open_[depth_ - 1].delimiter != d) [[unlikely]]
-      return unmatched_close(ch);
-    --depth_;
-    out_.close();
+    if (!close_group(d)) return unmatched_close(ch);
     ++i_;
     return true;
   }
